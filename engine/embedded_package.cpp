@@ -1,0 +1,16 @@
+#include "engine/embedded_package.h"
+
+#include "engine/install.h"
+
+// Both symbols come from the assembler file that includes the package bytes.
+extern "C" const std::uint8_t korvel_package_begin[];
+extern "C" const std::uint8_t korvel_package_end[];
+
+std::span<const std::uint8_t> embedded_package() {
+  return {korvel_package_begin, static_cast<std::size_t>(korvel_package_end - korvel_package_begin)};
+}
+
+InstallOutcome install_package(const std::string& target, ProgressCounter& progress,
+                               RepaintRequester& repaint) {
+  return install_package(embedded_package(), target, progress, repaint);
+}

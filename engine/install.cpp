@@ -1,0 +1,122 @@
+#include "engine/install.h"
+
+#include <algorithm>
+
+#include "engine/format.h"
+#include "engine/package_reader.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::string_view kSymbolsPrefix = "symboles/";
+constexpr std::uint8_t kDirectoryKind = 1;
+
+// A name is refused when, split at "/" and at "\", a component is empty, is
+// "..", or holds ":" (drive letters, stream suffixes). "\" counts as a
+// separator here because the relative path is written with "\" on Windows:
+// "a\..\..\x" or "\Windows\x" would otherwise escape the target folder.
+bool name_is_safe(std::string_view name) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/' || name[i] == '\\') {
+      const std::string_view component = name.substr(start, i - start);
+      if (component.empty() || component == ".." || component.find(':') != std::string_view::npos) {
+        return false;
+      }
+      start = i + 1;
+    }
+  }
+  return true;
+}
+
+std::uint64_t little_endian(const std::uint8_t* bytes, int width) {
+  std::uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes[i];
+  return v;
+}
+
+InstallFailure unreadable(const std::string& error) {
+  return {format_message("Paquet illisible : {}", error)};
+}
+
+}  // namespace
+
+InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
+                               ProgressCounter& progress, RepaintRequester& repaint) {
+  if (auto error = platform::create_dir_all(target)) {
+    return InstallFailure{format_message("Impossible de créer le dossier {} : {}",
+                                         text::lossy_utf8(target), *error)};
+  }
+
+  PackageReader reader(package);
+  InstallSummary summary;
+  for (;;) {
+    std::uint8_t kind = 0;
+    const auto first = reader.read(&kind, 1);
+    if (first.error) return unreadable(*first.error);
+    if (first.count == 0) return summary;  // the package ends between records
+
+    std::uint8_t length_bytes[2];
+    if (auto error = reader.read_exact(length_bytes, 2)) return unreadable(*error);
+    std::string name(little_endian(length_bytes, 2), '\0');
+    if (auto error = reader.read_exact(reinterpret_cast<std::uint8_t*>(name.data()), name.size())) {
+      return unreadable(*error);
+    }
+    if (!text::is_valid_utf8(name)) return InstallFailure{"Paquet illisible (nom de fichier)"};
+    if (!name_is_safe(name)) return InstallFailure{format_message("Paquet illisible (chemin {})", name)};
+
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '/', platform::kPathSeparator);
+    const std::string full = platform::path_join(target, relative);
+    const std::string shown = text::lossy_utf8(full);
+
+    if (kind == kDirectoryKind) {
+      if (auto error = platform::create_dir_all(full)) {
+        return InstallFailure{format_message("Impossible de créer {} : {}", shown, *error)};
+      }
+      continue;
+    }
+
+    std::uint8_t size_bytes[8];
+    if (auto error = reader.read_exact(size_bytes, 8)) return unreadable(*error);
+    const std::uint64_t size = little_endian(size_bytes, 8);
+
+    const bool under_symbols = name.compare(0, kSymbolsPrefix.size(), kSymbolsPrefix) == 0;
+    if (under_symbols && platform::exists(full)) {
+      // The user's symbol files survive updates: whatever is there stays.
+      if (auto error = reader.skip(size)) return unreadable(*error);
+      ++summary.symbols_kept;
+    } else {
+      const auto slash = relative.rfind(platform::kPathSeparator);
+      const std::string parent =
+          slash == std::string::npos ? target : platform::path_join(target, relative.substr(0, slash));
+      if (auto error = platform::create_dir_all(parent)) {
+        return InstallFailure{
+            format_message("Impossible de créer {} : {}", text::lossy_utf8(parent), *error)};
+      }
+      platform::FileWriter file;
+      if (auto error = file.create(full)) {
+        if (name == kProgramFileName) {
+          return InstallFailure{format_message(
+              "KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n({} : {})",
+              shown, *error)};
+        }
+        return InstallFailure{format_message("Impossible d'écrire {} : {}", shown, *error)};
+      }
+      auto error = reader.copy_to(size, [&file](const std::uint8_t* data, std::size_t n) {
+        return file.write_all(data, n);
+      });
+      file.close();
+      if (error) {
+        // A symbol file is written only where nothing existed, and any later
+        // installation would keep a truncated one for good: take it away.
+        if (under_symbols) platform::remove_file(full);
+        return InstallFailure{format_message("Écriture de {} interrompue : {}", shown, *error)};
+      }
+      ++summary.files_written;
+    }
+    progress.add(size);
+    repaint.request_repaint();
+  }
+}

@@ -1,0 +1,44 @@
+// The installation engine: extraction of the package below a target folder.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "engine/progress.h"
+#include "engine/repaint.h"
+
+// Counts of a complete installation.
+struct InstallSummary {
+  std::uint64_t files_written = 0;  // files created or overwritten
+  std::uint64_t symbols_kept = 0;   // files under "symboles/" left as they were
+  bool operator==(const InstallSummary&) const = default;
+};
+
+// Why an installation stopped: one French message, ready to show.
+struct InstallFailure {
+  std::string message;
+  bool operator==(const InstallFailure&) const = default;
+};
+
+using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
+
+// Name of the installed program, at the root of the package.
+inline constexpr const char* kProgramFileName = "vantorel.exe";
+
+// Reproduces `package` below `target`: creates folders, writes every file
+// (overwriting), except that a file under "symboles/" is left untouched when
+// something already exists at its path. Files the package does not name are
+// never touched; nothing is rolled back after a failure.
+//
+// `target` is used as given (not trimmed; relative to the current folder; may
+// be empty). After each file record, adds its size to `progress` and asks
+// `repaint` for a frame. Runs on the calling thread; keeps nothing between
+// calls.
+InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
+                               ProgressCounter& progress, RepaintRequester& repaint);
+
+// The same with the package built into the program.
+InstallOutcome install_package(const std::string& target, ProgressCounter& progress,
+                               RepaintRequester& repaint);

@@ -1,0 +1,52 @@
+// Installation on a thread of its own, so that the window keeps drawing.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/install.h"
+
+// Where a worker leaves how its installation ended. One mutex guards an
+// optional outcome; it is held only to move one outcome in or out. A slot
+// whose holder failed while holding it is "poisoned": it is never written
+// again and reads as empty.
+class OutcomeSlot {
+ public:
+  // Stores `outcome` (the slot is empty by then). Returns false, dropping
+  // the outcome, when the slot is poisoned.
+  bool put(InstallOutcome outcome);
+
+  // Takes the outcome out, leaving the slot empty; none when the slot is
+  // empty or poisoned.
+  std::optional<InstallOutcome> take();
+
+  // Marks the slot as failed: what a holder that ended abnormally leaves.
+  void poison();
+  bool poisoned() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<InstallOutcome> value_;
+  bool poisoned_ = false;
+};
+
+// What the installation of a worker runs; the real one is install_package
+// with the built-in package. Replaceable for tests.
+using InstallFunction = InstallOutcome (*)(const std::string& target, ProgressCounter& progress,
+                                           RepaintRequester& repaint);
+
+// The body of a worker: runs `install` into `target`, stores the outcome in
+// `slot`, then, after unlocking, asks for a frame at once. Any exception
+// escaping the installation becomes an InstallFailure, so the window always
+// gets an outcome.
+void run_installation_worker(const std::string& target, ProgressCounter& progress,
+                             OutcomeSlot& slot, RepaintRequester& repaint, InstallFunction install);
+
+// Starts run_installation_worker on a new detached thread that holds its own
+// copy of `target` and a share of the three objects. If the system cannot
+// create the thread the process ends at once.
+void start_installation_worker(std::string target, std::shared_ptr<ProgressCounter> progress,
+                               std::shared_ptr<OutcomeSlot> slot,
+                               std::shared_ptr<RepaintRequester> repaint, InstallFunction install);

@@ -1,0 +1,22 @@
+// The process environment: one environment variable read as the system holds
+// it, and the two standard output streams.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The variable's value exactly as the system holds it (WTF-8 on Windows, raw
+// bytes on POSIX): not trimmed, not converted further. None when absent; an
+// empty value is present.
+std::optional<std::string> environment_variable(const char* name);
+
+// Write bytes to standard output / standard error, unbuffered. When the
+// stream is not connected (a windowed program started without redirection)
+// the bytes are dropped without error.
+void write_stdout(std::string_view bytes);
+void write_stderr(std::string_view bytes);
+
+}  // namespace platform

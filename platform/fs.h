@@ -1,0 +1,78 @@
+// The file system as the installer needs it: folders created with their
+// ancestors, metadata queries that follow links, files created or truncated
+// and written sequentially.
+//
+// Paths are std::string (WTF-8 on Windows, raw bytes on POSIX). Every error is
+// returned as its ready-made text, "<system message> (os error <code>)".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Text of an error: nothing on success.
+using MaybeError = std::optional<std::string>;
+
+// "<system message> (os error <code>)" for an error code of this platform
+// (GetLastError on Windows, errno on POSIX).
+std::string os_error_text(int code);
+
+// The separator this platform puts between path components.
+extern const char kPathSeparator;
+
+// Joins a folder and a relative path by this platform's rule (see paths.h).
+std::string path_join(std::string_view base, std::string_view name);
+
+// The path without its last component, by this platform's rule.
+std::optional<std::string> path_parent(std::string_view path);
+
+// The last component of a path, by this platform's rule.
+std::string path_file_name(std::string_view path);
+
+// Creates `path` and every missing ancestor. An existing folder is success,
+// and so is an empty path (there is nothing to create).
+MaybeError create_dir_all(const std::string& path);
+
+// Whether a query of the path's metadata succeeds, links being followed.
+// Any failure (missing, access denied, broken link) counts as false.
+bool exists(const std::string& path);
+
+// Whether `path` names an existing regular file (links followed).
+bool is_file(const std::string& path);
+
+// Whether `path` names an existing folder (links followed).
+bool is_dir(const std::string& path);
+
+// Removes a file; false when it could not be removed.
+bool remove_file(const std::string& path);
+
+// A file opened for writing, closed at destruction. Other processes may go on
+// reading, writing or deleting the file while it is open.
+class FileWriter {
+ public:
+  FileWriter() = default;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  FileWriter(FileWriter&& other) noexcept;
+  FileWriter& operator=(FileWriter&& other) noexcept;
+  ~FileWriter();
+
+  // Opens `path`, creating the file or truncating it to zero length.
+  MaybeError create(const std::string& path);
+
+  // Writes all `size` bytes, or fails; a write that accepts no byte fails
+  // with "failed to write whole buffer".
+  MaybeError write_all(const void* data, std::size_t size);
+
+  // Closes the file now; harmless when it is not open.
+  void close();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+}  // namespace platform

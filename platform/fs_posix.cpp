@@ -1,0 +1,114 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fs.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+const char kPathSeparator = '/';
+
+std::string os_error_text(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string path_join(std::string_view base, std::string_view name) {
+  return paths::posix_join(base, name);
+}
+
+std::optional<std::string> path_parent(std::string_view path) { return paths::posix_parent(path); }
+
+std::string path_file_name(std::string_view path) { return paths::posix_file_name(path); }
+
+namespace {
+
+bool stat_follow(const std::string& path, struct stat& st) {
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+int make_dir(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat_follow(path, st);
+}
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return stat_follow(path, st) && S_ISREG(st.st_mode);
+}
+
+bool is_dir(const std::string& path) {
+  struct stat st;
+  return stat_follow(path, st) && S_ISDIR(st.st_mode);
+}
+
+MaybeError create_dir_all(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  int err = make_dir(path);
+  if (err == 0 || is_dir(path)) return std::nullopt;
+  if (err != ENOENT) return os_error_text(err);
+  const auto parent = path_parent(path);
+  if (!parent) return os_error_text(err);
+  if (auto parent_error = create_dir_all(*parent)) return parent_error;
+  err = make_dir(path);
+  if (err == 0 || is_dir(path)) return std::nullopt;
+  return os_error_text(err);
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+FileWriter::~FileWriter() { close(); }
+
+MaybeError FileWriter::create(const std::string& path) {
+  close();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return os_error_text(errno);
+  handle_ = fd;
+  return std::nullopt;
+}
+
+MaybeError FileWriter::write_all(const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(static_cast<int>(handle_), p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error_text(errno);
+    }
+    if (n == 0) return std::string("failed to write whole buffer");
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+void FileWriter::close() {
+  if (handle_ >= 0) {
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
+  }
+}
+
+}  // namespace platform

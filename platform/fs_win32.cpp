@@ -1,0 +1,153 @@
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/win32_util.h"
+
+namespace platform {
+
+using win32::ScopedHandle;
+using win32::widen_path;
+
+const char kPathSeparator = '\\';
+
+std::string os_error_text(int code) {
+  wchar_t* buffer = nullptr;
+  const DWORD len = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring message;
+  if (len > 0 && buffer != nullptr) message.assign(buffer, len);
+  if (buffer != nullptr) LocalFree(buffer);
+  // The system's texts end with a line break that does not belong in ours.
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = L"Unknown error";
+  return win32::narrow(message) + " (os error " + std::to_string(static_cast<unsigned>(code)) + ")";
+}
+
+std::string path_join(std::string_view base, std::string_view name) {
+  return paths::windows_join(base, name);
+}
+
+std::optional<std::string> path_parent(std::string_view path) {
+  return paths::windows_parent(path);
+}
+
+std::string path_file_name(std::string_view path) { return paths::windows_file_name(path); }
+
+namespace {
+
+// Attributes of what `path` names, links followed, or none. Opening with no
+// access right is what lets this work on files other processes hold open.
+std::optional<DWORD> attributes_following_links(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  const auto wide = widen_path(path);
+  if (!wide) return std::nullopt;
+  ScopedHandle h(CreateFileW(wide->c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (h.valid()) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h.get(), &info)) return info.dwFileAttributes;
+    return std::nullopt;
+  }
+  // Some files (the paging file, for one) refuse even that; their directory
+  // entry still tells what they are.
+  if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return data.dwFileAttributes;
+    }
+  }
+  return std::nullopt;
+}
+
+DWORD make_dir(const std::string& path) {
+  const auto wide = widen_path(path);
+  if (!wide) return ERROR_INVALID_NAME;
+  return CreateDirectoryW(wide->c_str(), nullptr) ? 0 : GetLastError();
+}
+
+}  // namespace
+
+bool exists(const std::string& path) { return attributes_following_links(path).has_value(); }
+
+bool is_file(const std::string& path) {
+  const auto attrs = attributes_following_links(path);
+  return attrs && !(*attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool is_dir(const std::string& path) {
+  const auto attrs = attributes_following_links(path);
+  return attrs && (*attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+MaybeError create_dir_all(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  DWORD err = make_dir(path);
+  if (err == 0 || is_dir(path)) return std::nullopt;
+  if (err != ERROR_PATH_NOT_FOUND && err != ERROR_FILE_NOT_FOUND) return os_error_text(err);
+  const auto parent = path_parent(path);
+  if (!parent) return os_error_text(err);
+  if (auto parent_error = create_dir_all(*parent)) return parent_error;
+  err = make_dir(path);
+  if (err == 0 || is_dir(path)) return std::nullopt;
+  return os_error_text(err);
+}
+
+bool remove_file(const std::string& path) {
+  const auto wide = widen_path(path);
+  return wide && DeleteFileW(wide->c_str());
+}
+
+FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+FileWriter::~FileWriter() { close(); }
+
+MaybeError FileWriter::create(const std::string& path) {
+  close();
+  const auto wide = widen_path(path);
+  if (!wide) return os_error_text(ERROR_INVALID_NAME);
+  HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return std::nullopt;
+}
+
+MaybeError FileWriter::write_all(const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(h, p, chunk, &written, nullptr)) {
+      return os_error_text(static_cast<int>(GetLastError()));
+    }
+    if (written == 0) return std::string("failed to write whole buffer");
+    p += written;
+    size -= written;
+  }
+  return std::nullopt;
+}
+
+void FileWriter::close() {
+  if (handle_ != -1) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+  }
+}
+
+}  // namespace platform

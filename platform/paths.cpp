@@ -1,0 +1,94 @@
+#include "platform/paths.h"
+
+namespace paths {
+namespace {
+
+bool is_win_sep(char c) { return c == '\\' || c == '/'; }
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Length of the root of a Windows path: "C:\" (3), "C:" (2), "\" (1),
+// "\\server\share\" (up to the share's end), "\\?\C:\" and the like, or 0.
+size_t windows_root_length(std::string_view p) {
+  if (p.size() >= 2 && is_win_sep(p[0]) && is_win_sep(p[1])) {
+    // Verbatim or device prefix: \\?\ or \\.\ followed by a drive.
+    if (p.size() >= 4 && (p[2] == '?' || p[2] == '.') && is_win_sep(p[3])) {
+      std::string_view rest = p.substr(4);
+      if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':') {
+        return 4 + ((rest.size() >= 3 && is_win_sep(rest[2])) ? 3 : 2);
+      }
+      return 4;
+    }
+    // UNC: \\server\share
+    size_t i = 2;
+    for (int part = 0; part < 2; ++part) {
+      while (i < p.size() && !is_win_sep(p[i])) ++i;
+      if (part == 0 && i < p.size()) ++i;
+    }
+    if (i < p.size()) ++i;  // the separator after the share
+    return i;
+  }
+  if (p.size() >= 2 && is_ascii_letter(p[0]) && p[1] == ':') {
+    return (p.size() >= 3 && is_win_sep(p[2])) ? 3 : 2;
+  }
+  if (!p.empty() && is_win_sep(p[0])) return 1;
+  return 0;
+}
+
+template <typename IsSep>
+std::optional<std::string> parent_after_root(std::string_view p, size_t root, IsSep is_sep) {
+  size_t end = p.size();
+  while (end > root && is_sep(p[end - 1])) --end;  // trailing separators
+  if (end == root) return std::nullopt;            // nothing but a root
+  size_t cut = end;
+  while (cut > root && !is_sep(p[cut - 1])) --cut;
+  while (cut > root && is_sep(p[cut - 1])) --cut;  // "a\\b" -> "a"
+  return std::string(p.substr(0, cut));
+}
+
+template <typename IsSep>
+std::string name_after_root(std::string_view p, size_t root, IsSep is_sep) {
+  size_t end = p.size();
+  while (end > root && is_sep(p[end - 1])) --end;
+  size_t start = end;
+  while (start > root && !is_sep(p[start - 1])) --start;
+  return std::string(p.substr(start, end - start));
+}
+
+}  // namespace
+
+std::string windows_join(std::string_view base, std::string_view name) {
+  std::string out(base);
+  const bool bare_drive = base.size() == 2 && is_ascii_letter(base[0]) && base[1] == ':';
+  if (!base.empty() && !is_win_sep(base.back()) && !bare_drive) out += '\\';
+  out += name;
+  return out;
+}
+
+std::string posix_join(std::string_view base, std::string_view name) {
+  std::string out(base);
+  if (!base.empty() && base.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::optional<std::string> windows_parent(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  return parent_after_root(path, windows_root_length(path), is_win_sep);
+}
+
+std::optional<std::string> posix_parent(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  return parent_after_root(path, path[0] == '/' ? 1 : 0, [](char c) { return c == '/'; });
+}
+
+std::string windows_file_name(std::string_view path) {
+  return name_after_root(path, windows_root_length(path), is_win_sep);
+}
+
+std::string posix_file_name(std::string_view path) {
+  return name_after_root(path, !path.empty() && path[0] == '/' ? 1 : 0,
+                         [](char c) { return c == '/'; });
+}
+
+}  // namespace paths

@@ -1,0 +1,34 @@
+// Path text rules of both platforms, as pure functions on strings, so that the
+// Windows rules can be checked on any machine.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace paths {
+
+// Joins `base` and a relative `name` the way Windows does: a "\" is put
+// between them unless `base` is empty, already ends with "\" or "/", or is a
+// bare drive such as "D:" (which gives "D:name").
+std::string windows_join(std::string_view base, std::string_view name);
+
+// The POSIX join: "/" between them unless `base` is empty or ends with "/".
+std::string posix_join(std::string_view base, std::string_view name);
+
+// The path without its last component, by Windows rules ("\" and "/" both
+// separate). None for an empty path, a drive root ("D:\"), a bare drive
+// ("D:") or a root ("\"). A single relative component has the empty parent.
+std::optional<std::string> windows_parent(std::string_view path);
+
+// The same by POSIX rules ("/" separates; "/" has no parent).
+std::optional<std::string> posix_parent(std::string_view path);
+
+// The last component by Windows rules, trailing separators ignored; empty
+// for a root, a drive root, a bare drive or an empty path.
+std::string windows_file_name(std::string_view path);
+
+// The last component by POSIX rules.
+std::string posix_file_name(std::string_view path);
+
+}  // namespace paths

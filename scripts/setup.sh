@@ -1,0 +1,70 @@
+#!/bin/bash
+# Installs what the builds and tests need on Debian 12, and fetches the
+# sources and drivers that come from Debian's archive but not as installed
+# packages. Safe to run again: it only does what is missing.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+deps="$here/build/deps"
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest libgtest-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine wine64 xvfb xdotool imagemagick x11-utils mesa-vulkan-drivers
+  icoutils python3-pefile python3-pil libglfw3-dev libimgui-dev
+  libarchive-tools fonts-dejavu-core librsvg2-bin dpkg-dev zenity
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A private apt configuration for Debian sources and bookworm-backports, so
+# that the system's own sources are left alone.
+apt_private() {
+  apt-get -o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts="$deps/apt/sources" \
+    -o Dir::State::Lists="$deps/apt/lists" -o Dir::Cache="$deps/apt/cache" \
+    -o Debug::NoLocking=1 "$@"
+}
+apt_private_update() {
+  [ -f "$deps/apt/updated" ] && return 0
+  mkdir -p "$deps/apt/sources" "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial"
+  cat > "$deps/apt/sources/extra.sources" <<SRC
+Types: deb deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  apt_private update -qq
+  touch "$deps/apt/updated"
+}
+
+# Dear ImGui's sources, for the Windows build (Win32 and Direct3D 12 back-ends).
+if [ ! -f "$deps/imgui/imgui.cpp" ]; then
+  apt_private_update
+  rm -rf "$deps/imgui-src" && mkdir -p "$deps/imgui-src"
+  (cd "$deps/imgui-src" && apt_private source -qq imgui/bookworm >/dev/null 2>&1)
+  src=$(find "$deps/imgui-src" -maxdepth 1 -mindepth 1 -type d -name 'imgui-*' | head -n 1)
+  rm -rf "$deps/imgui" && mv "$src" "$deps/imgui"
+fi
+
+# A software Vulkan driver recent enough for Direct3D 12 under Wine.
+if [ ! -f "$deps/mesa/icd.json" ]; then
+  apt_private_update
+  rm -rf "$deps/mesa" "$deps/mesa-debs" && mkdir -p "$deps/mesa-debs"
+  (cd "$deps/mesa-debs" && apt_private download -qq mesa-vulkan-drivers/bookworm-backports \
+    libdrm2/bookworm-backports libdrm-amdgpu1/bookworm-backports >/dev/null 2>&1)
+  for deb in "$deps"/mesa-debs/*.deb; do dpkg-deb -x "$deb" "$deps/mesa"; done
+  lib="$deps/mesa/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so"
+  [ -f "$lib" ]
+  printf '{"file_format_version":"1.0.0","ICD":{"library_path":"%s","api_version":"1.3.0"}}\n' "$lib" \
+    > "$deps/mesa/icd.json"
+fi
+echo "setup: ready"

@@ -1,0 +1,43 @@
+#!/bin/bash
+# Every test: the native unit and end-to-end tests, the same unit tests under
+# Wine on the Windows code, and the Windows end-to-end tests (under Xvfb for
+# the window). Prints one closing line with the totals.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+"$here/scripts/build.sh" || exit 1
+source "$here/scripts/wine-env.sh"
+
+# A display of our own for the window tests.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+wine_start
+cleanup() { wine_stop; kill "$xvfb_pid" 2>/dev/null; }
+trap cleanup EXIT
+
+passed=0
+failed=0
+run_suite() {
+  local name=$1 dir=$2
+  echo "== $name"
+  local log
+  log=$(mktemp)
+  (cd "$dir" && ctest --output-on-failure --timeout 900 "${@:3}") 2>&1 | tee "$log"
+  local p f
+  p=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | tail -n 1)
+  if [ -z "$p" ]; then
+    failed=$((failed + 1))
+  else
+    set -- $p
+    passed=$((passed + $1 - $2))
+    failed=$((failed + $2))
+  fi
+  rm -f "$log"
+}
+
+run_suite "native" build/linux
+run_suite "windows (Wine)" build/windows
+echo "tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,21 @@
+#include "src/headless.h"
+
+#include <variant>
+
+#include "engine/format.h"
+#include "engine/install.h"
+#include "platform/env.h"
+
+int run_headless(const std::string& target) {
+  ProgressCounter progress;
+  DetachedRepaintRequester repaint;
+  const InstallOutcome outcome = install_package(target, progress, repaint);
+  if (const auto* summary = std::get_if<InstallSummary>(&outcome)) {
+    platform::write_stdout(format_message("{} fichiers écrits, {} symboles conservés\n",
+                                          std::to_string(summary->files_written),
+                                          std::to_string(summary->symbols_kept)));
+    return 0;
+  }
+  platform::write_stdout(std::get<InstallFailure>(outcome).message + "\n");
+  return 1;
+}

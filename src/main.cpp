@@ -1,0 +1,13 @@
+// Entry of KORVEL Setup. No command line is read: the one environment
+// variable KORVEL_SETUP_SANS_FENETRE decides between the unattended
+// installation and the window.
+#include "platform/env.h"
+#include "src/headless.h"
+#include "src/window_launch.h"
+
+int main() {
+  if (const auto target = platform::environment_variable(kHeadlessVariable)) {
+    return run_headless(*target);
+  }
+  return run_window();
+}

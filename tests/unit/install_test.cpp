@@ -1,0 +1,278 @@
+#include "engine/install.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/fs.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CountingRepaint : public RepaintRequester {
+ public:
+  void request_repaint() override { ++now; }
+  void request_repaint_after(std::chrono::nanoseconds) override { ++later; }
+  int now = 0;
+  int later = 0;
+};
+
+struct InstallRun {
+  InstallOutcome outcome;
+  std::uint64_t progress;
+  int repaints;
+};
+
+InstallRun install(const std::vector<std::uint8_t>& package, const std::string& target) {
+  ProgressCounter progress;
+  CountingRepaint repaint;
+  InstallOutcome outcome = install_package(package, target, progress, repaint);
+  return {outcome, progress.load(), repaint.now};
+}
+
+std::string failure(const InstallOutcome& o) {
+  const auto* f = std::get_if<InstallFailure>(&o);
+  return f ? f->message : "(success)";
+}
+
+InstallSummary summary(const InstallOutcome& o) {
+  const auto* s = std::get_if<InstallSummary>(&o);
+  EXPECT_TRUE(s) << failure(o);
+  return s ? *s : InstallSummary{~0ull, ~0ull};
+}
+
+const std::vector<test::Record> kSmallProduct = {
+    test::file("vantorel.exe", "MZ program"),
+    test::file("LISEZMOI.txt", "bonjour"),
+    test::dir("profils"),
+    test::dir("ressources"),
+    test::file("ressources/aide/index.html", "<html>"),  // folder without a record
+    test::dir("symboles"),
+    test::file("symboles/Porte.sym", "porte v2"),
+    test::dir("symboles/Sanitaire"),
+    test::file("symboles/Sanitaire/Lavabo.sym", "lavabo v2"),
+};
+
+TEST(InstallTest, FreshInstallWritesEverythingAndCountsProgress) {
+  test::ScratchDir scratch;
+  const std::string target = scratch.sub("nouveau/KORVEL");  // missing ancestors too
+  const InstallRun run = install(test::package(kSmallProduct), target);
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{5, 0}));
+  EXPECT_EQ(run.progress, 10u + 7 + 6 + 8 + 9);
+  EXPECT_EQ(run.repaints, 5);  // one per file record, none per folder
+  const fs::path root = scratch.path() / "nouveau" / "KORVEL";
+  EXPECT_EQ(test::read_file(root / "vantorel.exe"), "MZ program");
+  EXPECT_EQ(test::read_file(root / "ressources" / "aide" / "index.html"), "<html>");
+  EXPECT_EQ(test::read_file(root / "symboles" / "Sanitaire" / "Lavabo.sym"), "lavabo v2");
+  EXPECT_TRUE(fs::is_directory(root / "profils"));
+  EXPECT_TRUE(fs::is_empty(root / "profils"));
+}
+
+TEST(InstallTest, UpdateKeepsSymbolsAndUnknownFilesAndReplacesTheRest) {
+  test::ScratchDir scratch;
+  const fs::path root = scratch.path();
+  test::write_file(root / "vantorel.exe", "old program, longer than the new one");
+  test::write_file(root / "symboles" / "Porte.sym", "the user's own door");
+  test::write_file(root / "profils" / "Cabinet.json", "{}");
+  test::write_file(root / "symboles" / "Perso.sym", "mine");
+  // Something that is not a file still counts as existing.
+  fs::create_directories(root / "symboles" / "Sanitaire" / "Lavabo.sym");
+
+  const InstallRun run = install(test::package(kSmallProduct), scratch.str());
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{3, 2}));
+  EXPECT_EQ(run.progress, 40u);  // kept files count towards progress too
+  EXPECT_EQ(test::read_file(root / "vantorel.exe"), "MZ program");
+  EXPECT_EQ(test::read_file(root / "symboles" / "Porte.sym"), "the user's own door");
+  EXPECT_EQ(test::read_file(root / "symboles" / "Perso.sym"), "mine");
+  EXPECT_EQ(test::read_file(root / "profils" / "Cabinet.json"), "{}");
+  EXPECT_TRUE(fs::is_directory(root / "symboles" / "Sanitaire" / "Lavabo.sym"));
+}
+
+TEST(InstallTest, PreservationIsForTheSymbolsFolderOnlyAndCaseSensitive) {
+  test::ScratchDir scratch;
+  const fs::path root = scratch.path();
+  test::write_file(root / "Symboles" / "a.sym", "old");
+  test::write_file(root / "symbolesX" / "b.sym", "old");
+  const InstallRun run = install(test::package({test::file("Symboles/a.sym", "new"),
+                                         test::file("symbolesX/b.sym", "new")}),
+                          scratch.str());
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{2, 0}));
+  EXPECT_EQ(test::read_file(root / "Symboles" / "a.sym"), "new");
+  EXPECT_EQ(test::read_file(root / "symbolesX" / "b.sym"), "new");
+}
+
+TEST(InstallTest, EmptyPackageAndOddKindsAreValid) {
+  test::ScratchDir scratch;
+  EXPECT_EQ(summary(install(test::package({}), scratch.str()).outcome), (InstallSummary{0, 0}));
+  // Any kind other than 1 is a file.
+  const InstallRun run = install(test::package({{7, "sept.bin", "7"}, {255, "max.bin", "x"}}), scratch.str());
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{2, 0}));
+  EXPECT_EQ(test::read_file(scratch.path() / "sept.bin"), "7");
+}
+
+TEST(InstallTest, RefusesUnreadableAndUnsafeNames) {
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "Paquet illisible (chemin )"},
+      {"a//b", "Paquet illisible (chemin a//b)"},
+      {"/abs", "Paquet illisible (chemin /abs)"},
+      {"dossier/", "Paquet illisible (chemin dossier/)"},
+      {"../x", "Paquet illisible (chemin ../x)"},
+      {"a/../../x", "Paquet illisible (chemin a/../../x)"},
+      {"C:/Windows/x", "Paquet illisible (chemin C:/Windows/x)"},
+      {"fichier.txt:flux", "Paquet illisible (chemin fichier.txt:flux)"},
+      {"a\\..\\..\\x", "Paquet illisible (chemin a\\..\\..\\x)"},
+      {"\\Windows\\x", "Paquet illisible (chemin \\Windows\\x)"},
+      {"ok/..\\x", "Paquet illisible (chemin ok/..\\x)"},
+      {"nom\xE9.txt", "Paquet illisible (nom de fichier)"},
+      {"\xED\xA0\x80", "Paquet illisible (nom de fichier)"},  // a surrogate
+  };
+  for (const Case& c : cases) {
+    for (const std::uint8_t kind : {0, 1}) {
+      SCOPED_TRACE(c.name + " kind " + std::to_string(kind));
+      test::ScratchDir scratch;
+      const InstallRun run = install(test::package({test::file("avant.txt", "a"), {kind, c.name, "x"},
+                                             test::file("apres.txt", "b")}),
+                              scratch.str());
+      EXPECT_EQ(failure(run.outcome), c.message);
+      // Stops there: the record after it is not reached, the one before stays.
+      EXPECT_TRUE(fs::exists(scratch.path() / "avant.txt"));
+      EXPECT_FALSE(fs::exists(scratch.path() / "apres.txt"));
+      EXPECT_EQ(run.progress, 1u);
+    }
+  }
+  // Nothing escaped the target: the scratch folders' parent holds no "x".
+  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "x"));
+}
+
+TEST(InstallTest, TruncatedRecordsAreUnreadable) {
+  const auto whole = test::serialize({test::file("abc.txt", "contents")});
+  struct Case {
+    const char* what;
+    std::size_t keep;  // bytes of the record that remain
+    const char* message;
+  };
+  const Case cases[] = {
+      {"after the kind byte", 1, "Paquet illisible : failed to fill whole buffer"},
+      {"inside the name length", 2, "Paquet illisible : failed to fill whole buffer"},
+      {"inside the name", 5, "Paquet illisible : failed to fill whole buffer"},
+      {"inside the size", 14, "Paquet illisible : failed to fill whole buffer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir scratch;
+    std::vector<std::uint8_t> part(whole.begin(), whole.begin() + c.keep);
+    EXPECT_EQ(failure(install(test::deflate_raw(part), scratch.str()).outcome), c.message);
+  }
+}
+
+TEST(InstallTest, BadDeflateStreamsAreUnreadable) {
+  test::ScratchDir scratch;
+  auto incomplete = test::package({test::file("a.txt", std::string(100000, 'a'))});
+  incomplete.resize(incomplete.size() - 3);
+  EXPECT_EQ(failure(install({0xFF, 0xFF, 0xFF}, scratch.str()).outcome),
+            "Paquet illisible : corrupt deflate stream");
+  const std::string shown = scratch.sub("a.txt");
+  EXPECT_EQ(failure(install(incomplete, scratch.str()).outcome),
+            "Écriture de " + shown + " interrompue : incomplete deflate stream");
+}
+
+TEST(InstallTest, ContentsEndingEarlyFailAndLeaveNoPartialSymbolFile) {
+  for (const std::string name : {"notice.txt", "symboles/Porte.sym"}) {
+    SCOPED_TRACE(name);
+    test::ScratchDir scratch;
+    // The record announces 1000 bytes; the stream ends cleanly after 10.
+    auto bytes = test::serialize({test::file(name, std::string(1000, 'z'))});
+    bytes.resize(bytes.size() - 990);
+    const InstallRun run = install(test::deflate_raw(bytes), scratch.str());
+    EXPECT_EQ(failure(run.outcome),
+              "Écriture de " + scratch.sub(name) + " interrompue : failed to fill whole buffer");
+    EXPECT_EQ(run.progress, 0u);
+    // A symbol file is only written where nothing was: the partial copy is
+    // removed so that the next installation writes it again.
+    EXPECT_EQ(fs::exists(scratch.path() / fs::u8path(name)), name == "notice.txt");
+  }
+}
+
+TEST(InstallTest, FolderStandingWhereAFileGoes) {
+  test::ScratchDir scratch;
+  fs::create_directories(scratch.path() / "aide.html");
+  fs::create_directories(scratch.path() / "vantorel.exe");
+  const InstallRun other = install(test::package({test::file("aide.html", "x")}), scratch.str());
+  EXPECT_TRUE(failure(other.outcome).starts_with("Impossible d'écrire " + scratch.sub("aide.html") + " : "))
+      << failure(other.outcome);
+  EXPECT_NE(failure(other.outcome).find(" (os error "), std::string::npos);
+
+  const InstallRun program = install(test::package({test::file("vantorel.exe", "x")}), scratch.str());
+  EXPECT_TRUE(failure(program.outcome)
+                  .starts_with("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n(" +
+                               scratch.sub("vantorel.exe") + " : "))
+      << failure(program.outcome);
+  EXPECT_TRUE(failure(program.outcome).ends_with(")"));
+}
+
+TEST(InstallTest, FileStandingWhereAFolderGoes) {
+  test::ScratchDir scratch;
+  test::write_file(scratch.path() / "ressources", "a file");
+  const InstallRun as_record = install(test::package({test::dir("ressources/images")}), scratch.str());
+  EXPECT_TRUE(failure(as_record.outcome).starts_with("Impossible de créer " + scratch.sub("ressources/images") + " : "))
+      << failure(as_record.outcome);
+  const InstallRun as_parent = install(test::package({test::file("ressources/a/b.txt", "x")}), scratch.str());
+  EXPECT_TRUE(failure(as_parent.outcome).starts_with("Impossible de créer " + scratch.sub("ressources/a") + " : "))
+      << failure(as_parent.outcome);
+}
+
+TEST(InstallTest, TargetThatCannotBeCreated) {
+  test::ScratchDir scratch;
+  test::write_file(scratch.path() / "occupe", "a file, not a folder");
+  const std::string target = scratch.sub("occupe/KORVEL");
+  const InstallRun run = install(test::package(kSmallProduct), target);
+  EXPECT_TRUE(failure(run.outcome).starts_with("Impossible de créer le dossier " + target + " : "))
+      << failure(run.outcome);
+  EXPECT_EQ(run.progress, 0u);
+}
+
+TEST(InstallTest, ReadOnlyFileIsNotOverwritten) {
+  if (!test::read_only_files_are_enforced()) GTEST_SKIP() << "this user may write read-only files";
+  test::ScratchDir scratch;
+  const fs::path path = scratch.path() / "aide.txt";
+  test::write_file(path, "ancien");
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const InstallRun run = install(test::package({test::file("aide.txt", "nouveau")}), scratch.str());
+  EXPECT_TRUE(failure(run.outcome).starts_with("Impossible d'écrire " + scratch.sub("aide.txt") + " : "))
+      << failure(run.outcome);
+  EXPECT_EQ(test::read_file(path), "ancien");
+}
+
+TEST(InstallTest, EmptyTargetInstallsIntoTheCurrentFolder) {
+  test::ScratchDir scratch;
+  const fs::path before = fs::current_path();
+  fs::current_path(scratch.path());
+  const InstallRun run = install(test::package({test::file("ici.txt", "ici"), test::dir("sous")}), "");
+  fs::current_path(before);
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{1, 0}));
+  EXPECT_EQ(test::read_file(scratch.path() / "ici.txt"), "ici");
+  EXPECT_TRUE(fs::is_directory(scratch.path() / "sous"));
+}
+
+TEST(InstallTest, LargeFileStreamsThroughIntact) {
+  test::ScratchDir scratch;
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  std::uint32_t x = 7;
+  for (char& c : big) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>((x >> 24) & 0x3F);
+  }
+  const InstallRun run = install(test::package({test::file("gros.bin", big)}), scratch.str());
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{1, 0}));
+  EXPECT_EQ(run.progress, big.size());
+  EXPECT_TRUE(test::read_file(scratch.path() / "gros.bin") == big);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "test_support.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/fs.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace test {
+
+std::vector<std::uint8_t> serialize(const std::vector<Record>& records) {
+  std::vector<std::uint8_t> out;
+  auto put = [&out](std::uint64_t v, int width) {
+    for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  for (const Record& r : records) {
+    out.push_back(r.kind);
+    put(r.name.size(), 2);
+    out.insert(out.end(), r.name.begin(), r.name.end());
+    if (r.kind != 1) {
+      put(r.contents.size(), 8);
+      out.insert(out.end(), r.contents.begin(), r.contents.end());
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& bytes) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::vector<std::uint8_t> out(deflateBound(&z, bytes.size()) + 16);
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("korvel-test-" + std::to_string(
+#ifdef _WIN32
+                                         static_cast<long>(::_getpid())
+#else
+                                         static_cast<long>(::getpid())
+#endif
+                                         ) +
+                    "-" + std::to_string(counter++));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  // Read-only files left by a test would stop the removal on Windows.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ScratchDir::str() const {
+  const auto u8 = path_.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+std::string ScratchDir::sub(const std::string& relative) const {
+  std::string native = relative;
+  for (char& c : native) {
+    if (c == '/') c = platform::kPathSeparator;
+  }
+  return platform::path_join(str(), native);
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::filesystem::path& p, const std::string& contents) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << contents;
+}
+
+bool read_only_files_are_enforced() {
+#ifdef _WIN32
+  return true;
+#else
+  return ::geteuid() != 0;
+#endif
+}
+
+}  // namespace test
