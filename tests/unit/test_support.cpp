@@ -104,11 +104,20 @@ void write_file(const std::filesystem::path& p, const std::string& contents) {
 }
 
 bool read_only_files_are_enforced() {
-#ifdef _WIN32
-  return true;
-#else
-  return ::geteuid() != 0;
-#endif
+  // Ask the system rather than guess: root ignores the permission bits on
+  // Linux, and so does Wine, which maps the read-only attribute onto them,
+  // when it runs as root.
+  static const bool enforced = [] {
+    ScratchDir scratch;
+    const auto probe = scratch.path() / "lecture-seule";
+    write_file(probe, "x");
+    std::filesystem::permissions(probe, std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
+                                            ~std::filesystem::perms::group_write &
+                                            ~std::filesystem::perms::others_write);
+    platform::FileWriter writer;
+    return writer.create(scratch.sub("lecture-seule")).has_value();
+  }();
+  return enforced;
 }
 
 }  // namespace test
