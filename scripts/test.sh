@@ -39,5 +39,26 @@ run_suite() {
 
 run_suite "native" build/linux
 run_suite "windows (Wine)" build/windows
+
+# The native tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the threaded parts under ThreadSanitizer. They reuse the package the
+# native build made.
+pkg=$(sed -n 's/^KORVEL_PACKAGE_PATH:INTERNAL=//p' build/linux/CMakeCache.txt)
+sanitized() {
+  local dir=$1 sanitize=$2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE="$sanitize" \
+    -DKORVEL_PACKAGE_FILE="$pkg" >/dev/null && cmake --build "$dir" >/dev/null
+}
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1
+if sanitized build/asan address,undefined; then
+  run_suite "native, ASan + UBSan" build/asan
+else
+  echo "ASan build failed"; failed=$((failed + 1))
+fi
+if sanitized build/tsan thread; then
+  run_suite "native, TSan" build/tsan -R 'Worker|WindowState|e2e_headless'
+else
+  echo "TSan build failed"; failed=$((failed + 1))
+fi
 echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,74 @@
+#include "actions/shortcut.h"
+
+#include "engine/format.h"
+#include "engine/install.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+
+namespace {
+
+// The script's four places: the shortcut name, the program, the working
+// folder and the shortcut name again as description. The name is a constant
+// without quotes, so it goes in as it is.
+constexpr std::string_view kScriptTemplate =
+    "$s=(New-Object -ComObject WScript.Shell).CreateShortcut("
+    "[Environment]::GetFolderPath('Desktop')+'\\{}.lnk');"
+    "$s.TargetPath='{}';$s.WorkingDirectory='{}';$s.Description='{}';$s.Save()";
+
+// The UTF-8 forms of the four typographic single quotes U+2018 to U+201B:
+// E2 80 98 to E2 80 9B.
+bool is_typographic_single_quote(std::string_view s, std::size_t at) {
+  return at + 2 < s.size() && static_cast<unsigned char>(s[at]) == 0xE2 &&
+         static_cast<unsigned char>(s[at + 1]) == 0x80 &&
+         static_cast<unsigned char>(s[at + 2]) >= 0x98 &&
+         static_cast<unsigned char>(s[at + 2]) <= 0x9B;
+}
+
+}  // namespace
+
+std::string installed_program_path(std::string_view trimmed_folder) {
+  return platform::path_join(trimmed_folder, kProgramFileName);
+}
+
+std::string quote_for_powershell(std::string_view path) {
+  std::string out;
+  out.reserve(path.size() + 8);
+  for (std::size_t i = 0; i < path.size();) {
+    if (path[i] == '\'') {
+      out.append("''");
+      i += 1;
+    } else if (is_typographic_single_quote(path, i)) {
+      const std::string_view quote = path.substr(i, 3);
+      out.append(quote);
+      out.append(quote);
+      i += 3;
+    } else {
+      out.push_back(path[i]);
+      i += 1;
+    }
+  }
+  return out;
+}
+
+std::string shortcut_script(std::string_view program_path, std::string_view trimmed_folder) {
+  return format_message(kScriptTemplate, kShortcutName, quote_for_powershell(program_path),
+                        quote_for_powershell(trimmed_folder), kShortcutName);
+}
+
+std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder) {
+  return {"-NoProfile", "-NonInteractive", "-Command",
+          shortcut_script(installed_program_path(trimmed_folder), trimmed_folder)};
+}
+
+ActionResult create_desktop_shortcut(std::string_view trimmed_folder) {
+  // By full path: a bare "powershell" would be looked up in the installer's
+  // own folder and the current folder first, typically a downloads folder
+  // where anybody may have left a powershell.exe.
+  const auto powershell = platform::powershell_path();
+  if (!powershell) return kShortcutFailedMessage;
+  const platform::RunResult run = platform::run_and_wait(
+      *powershell, shortcut_arguments(trimmed_folder), platform::ConsoleWindow::kNone);
+  // Why it failed (the system's error, PowerShell's output) is not shown.
+  if (run.exit_code != 0u) return kShortcutFailedMessage;
+  return std::nullopt;
+}

@@ -1,0 +1,49 @@
+// The desktop shortcut to the installed program, written by a hidden Windows
+// PowerShell process through the shell's WScript.Shell object; the installer
+// never writes the link file itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a post-installation action reports: nothing on success, otherwise one
+// French message ready to show.
+using ActionResult = std::optional<std::string>;
+
+// Name of the link file (with ".lnk" added) and its description.
+inline constexpr const char* kShortcutName = "KORVEL - Vantorel";
+
+inline constexpr const char* kShortcutFailedMessage =
+    "Le raccourci sur le bureau n'a pas pu être créé.";
+
+// The installed program: the installation folder (already trimmed) joined
+// with "vantorel.exe" by this platform's rule. On Windows a "\" goes between
+// them unless the folder ends with "\" or "/" or is a bare drive such as
+// "D:"; slashes already in the folder stay as they are.
+std::string installed_program_path(std::string_view trimmed_folder);
+
+// The text to put between single quotes in a PowerShell command so that it
+// reads back as `path`: every character PowerShell takes for a single quote
+// (U+0027, U+2018, U+2019, U+201A, U+201B) is doubled; nothing else changes,
+// since backslashes, "$" and backticks are literal between single quotes.
+// `path` is UTF-8 (WTF-8); other bytes pass through unchanged.
+std::string quote_for_powershell(std::string_view path);
+
+// The PowerShell script that writes the shortcut: target `program_path`,
+// working folder `trimmed_folder`, both quoted here.
+std::string shortcut_script(std::string_view program_path, std::string_view trimmed_folder);
+
+// The arguments PowerShell receives, each one argument: "-NoProfile",
+// "-NonInteractive", "-Command" and the script for the program installed in
+// `trimmed_folder`.
+std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder);
+
+// Puts "KORVEL - Vantorel.lnk" on the current user's desktop, pointing at the
+// program installed in `trimmed_folder`, with that folder as its working
+// folder; an existing link of that name is replaced. Runs PowerShell without
+// a console window and returns only when it has ended, however long that
+// takes. Success is an exit code of 0; anything else, PowerShell missing
+// included, gives kShortcutFailedMessage. Meant for the GUI thread.
+ActionResult create_desktop_shortcut(std::string_view trimmed_folder);

@@ -1,0 +1,44 @@
+#include "platform/command_line.h"
+
+namespace platform {
+
+std::string windows_quote_argument(std::string_view arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos) {
+    return std::string(arg);
+  }
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      // Every backslash before a quote is doubled, and one more escapes the
+      // quote itself.
+      out.append(2 * backslashes + 1, '\\');
+    } else {
+      out.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    out.push_back(c);
+  }
+  // Trailing backslashes are followed by the closing quote: doubled, so that
+  // the last one does not escape it.
+  out.append(2 * backslashes, '\\');
+  out.push_back('"');
+  return out;
+}
+
+std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
+  std::string line = "\"";
+  line.append(program);
+  line.push_back('"');
+  for (const std::string& arg : args) {
+    line.push_back(' ');
+    line.append(windows_quote_argument(arg));
+  }
+  return line;
+}
+
+}  // namespace platform

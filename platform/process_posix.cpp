@@ -1,0 +1,137 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/env.h"
+#include "platform/process.h"
+
+namespace platform {
+
+namespace {
+
+// The argument vector of execv: the program, then the arguments.
+class ArgumentVector {
+ public:
+  ArgumentVector(const std::string& program, const std::vector<std::string>& args) {
+    pointers_.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) pointers_.push_back(const_cast<char*>(arg.c_str()));
+    pointers_.push_back(nullptr);
+  }
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<char*> pointers_;
+};
+
+// A child tells its parent why it could not start the program by writing
+// errno into a pipe that closes by itself when the program starts.
+[[noreturn]] void report_and_exit(int report_fd, int error) {
+  ssize_t n;
+  do {
+    n = ::write(report_fd, &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  ::_exit(127);
+}
+
+// Runs in a child just made by fork, while other threads of the parent may
+// hold locks: only async-signal-safe calls from here on.
+[[noreturn]] void exec_in_child(const char* program, char* const* argv, const char* working_dir,
+                                int report_fd) {
+  if (working_dir != nullptr && ::chdir(working_dir) != 0) report_and_exit(report_fd, errno);
+  ::execv(program, argv);
+  report_and_exit(report_fd, errno);
+}
+
+// What the child reported: 0 when the pipe closed without a word, that is
+// when the program started.
+int read_report(int fd) {
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+int wait_for(pid_t pid, int& status) {
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+RunResult run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
+                       ConsoleWindow /*window: consoles are a Windows notion*/) {
+  const ArgumentVector argv(program_path, args);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return {std::nullopt, os_error_text(errno)};
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return {std::nullopt, os_error_text(error)};
+  }
+  if (pid == 0) {
+    ::close(report[0]);
+    exec_in_child(program_path.c_str(), argv.get(), nullptr, report[1]);
+  }
+  ::close(report[1]);
+  const int start_error = read_report(report[0]);
+  int status = 0;
+  const int wait_error = wait_for(pid, status);
+  if (start_error != 0) return {std::nullopt, os_error_text(start_error)};
+  if (wait_error != 0) return {std::nullopt, os_error_text(wait_error)};
+  if (WIFEXITED(status)) return {static_cast<std::uint32_t>(WEXITSTATUS(status)), {}};
+  return {std::nullopt, "terminated by signal " + std::to_string(WTERMSIG(status))};
+}
+
+MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir) {
+  // The child changes folder before it starts the program, so a relative
+  // program path is made absolute here, from this process's folder.
+  std::string program = program_path;
+  if (!program.empty() && program.front() != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return os_error_text(errno);
+    program = std::string(cwd) + "/" + program;
+  }
+  const ArgumentVector argv(program, {});
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return os_error_text(errno);
+  // Two forks: the middle process ends at once and is reaped here, so the
+  // program is nobody's child to wait for and leaves no zombie behind.
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return os_error_text(error);
+  }
+  if (middle == 0) {
+    ::close(report[0]);
+    const pid_t program_pid = ::fork();
+    if (program_pid < 0) report_and_exit(report[1], errno);
+    if (program_pid > 0) ::_exit(0);
+    exec_in_child(program.c_str(), argv.get(), working_dir.c_str(), report[1]);
+  }
+  ::close(report[1]);
+  const int start_error = read_report(report[0]);
+  int status = 0;
+  wait_for(middle, status);
+  if (start_error != 0) return os_error_text(start_error);
+  return std::nullopt;
+}
+
+std::optional<std::string> powershell_path() {
+  auto stand_in = environment_variable("KORVEL_TEST_POWERSHELL");
+  if (!stand_in || stand_in->empty()) return std::nullopt;
+  return stand_in;
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+"""The desktop shortcut action on the real Windows code, under Wine, in a
+prefix of the tests' own whose PowerShell is a fake that records the command
+line it receives and ends with a chosen code."""
+
+import argparse
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from actions_wine import TestPrefix, windows_path  # noqa: E402
+from common import Checks, fresh_dir  # noqa: E402
+
+POWERSHELL = r"C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe"
+NAME = "KORVEL - Vantorel"
+MESSAGE = "Le raccourci sur le bureau n'a pas pu être créé."
+TEMPLATE = ("$s=(New-Object -ComObject WScript.Shell).CreateShortcut("
+            "[Environment]::GetFolderPath('Desktop')+'\\{}.lnk');"
+            "$s.TargetPath='{}';$s.WorkingDirectory='{}';$s.Description='{}';$s.Save()")
+
+# Folder text, program path and working folder as they must appear in the
+# script (single quotes doubled).
+CASES = [
+    ("C:\\KORVEL", "C:\\KORVEL\\vantorel.exe", "C:\\KORVEL"),
+    ("C:\\KORVEL\\", "C:\\KORVEL\\vantorel.exe", "C:\\KORVEL\\"),
+    ("C:\\Mes projets\\L'atelier", "C:\\Mes projets\\L''atelier\\vantorel.exe",
+     "C:\\Mes projets\\L''atelier"),
+    ("D:\\Bureau d'études\\L\u2019atelier",
+     "D:\\Bureau d''études\\L\u2019\u2019atelier\\vantorel.exe",
+     "D:\\Bureau d''études\\L\u2019\u2019atelier"),
+]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--driver", required=True)
+    ap.add_argument("--fake-powershell", required=True)
+    ap.add_argument("--stub", required=True)
+    ap.add_argument("--prefix", required=True)
+    ap.add_argument("--work", required=True)
+    a = ap.parse_args()
+    work = fresh_dir(os.path.join(a.work, "actions-shortcut"))
+    log = os.path.join(work, "powershell.log")
+    out = os.path.join(work, "driver.out")
+    c = Checks()
+
+    with TestPrefix(a.prefix) as prefix:
+        # After the prefix has started: an update of the prefix by Wine would
+        # put its own PowerShell back.
+        prefix.install_fake_powershell(a.fake_powershell)
+
+        def shortcut(folder, code="0", driver=a.driver, cwd=work):
+            if os.path.exists(log):
+                os.remove(log)
+            env = {"KORVEL_TEST_POWERSHELL_LOG": windows_path(log),
+                   "KORVEL_TEST_POWERSHELL_EXIT": code}
+            return prefix.run(driver, ["shortcut", folder], cwd, out, env)
+
+        for folder, target, working in CASES:
+            status, output = shortcut(folder)
+            c.check(os.path.exists(log), "%s: the fake PowerShell ran" % folder)
+            if not os.path.exists(log):
+                continue
+            with open(log, "rb") as f:
+                recorded = f.read().decode("utf-8").split("\n")
+            script = TEMPLATE.format(NAME, target, working, NAME)
+            expected = '"%s" -NoProfile -NonInteractive -Command "%s"' % (POWERSHELL, script)
+            c.check(recorded[0] == expected, "%s: exact command line" % folder,
+                    "got      %r\nexpected %r" % (recorded[0], expected))
+            c.check(recorded[1] == windows_path(work),
+                    "%s: PowerShell runs in the installer's current folder" % folder, recorded[1])
+            c.check(status == 0 and output.endswith("\nok\n"),
+                    "%s: exit code 0 is success" % folder, "%d %r" % (status, output))
+            c.check(output.startswith("faux powershell\n"),
+                    "%s: PowerShell writes to the installer's standard output" % folder,
+                    repr(output))
+
+        status, output = shortcut("C:\\KORVEL", code="1")
+        c.check(os.path.exists(log), "exit code 1: the fake PowerShell ran")
+        c.check(status == 1 and output == "faux powershell\n" + MESSAGE + "\n",
+                "exit code 1 gives the message", "%d %r" % (status, output))
+
+        # PowerShell absent from the system folder, while a powershell.exe
+        # lies beside the installer and another in its current folder, as in
+        # a downloads folder: neither may run.
+        prefix.remove_powershell()
+        planted = fresh_dir(os.path.join(work, "telechargements"))
+        driver_copy = os.path.join(planted, "KORVEL_Setup.exe")
+        shutil.copyfile(a.driver, driver_copy)
+        shutil.copyfile(a.fake_powershell, os.path.join(planted, "powershell.exe"))
+        current = fresh_dir(os.path.join(work, "courant"))
+        shutil.copyfile(a.fake_powershell, os.path.join(current, "powershell.exe"))
+        status, output = shortcut("C:\\KORVEL", driver=driver_copy, cwd=current)
+        c.check(status == 1 and output == MESSAGE + "\n", "absent PowerShell gives the message",
+                "%d %r" % (status, output))
+        c.check(not os.path.exists(log), "no powershell.exe of the downloads folder ran")
+        prefix.install_fake_powershell(a.fake_powershell)
+
+    return c.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,241 @@
+"""Faults met by the real Windows installer under Wine, each with its exact
+message, and nothing of the user's lost: a read-only file, a file held open
+by another program, a folder where a file goes, a disk that fills up, a
+target deeper than 260 characters, non-ASCII names."""
+
+import argparse
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from common import Checks, Program, fresh_dir, tree  # noqa: E402
+
+VAR = "KORVEL_SETUP_SANS_FENETRE"
+OPEN_FAILED = "Impossible d'écrire %s : "
+
+
+def write(path, data=b"user data"):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Case:
+    """A target folder with files of the user's that must survive."""
+
+    def __init__(self, prog, root, name):
+        self.prog = prog
+        self.dir = fresh_dir(os.path.join(root, name))
+        self.user_files = {
+            os.path.join(self.dir, "profils", "Cabinet.json"): b'{"cabinet": 1}',
+            os.path.join(self.dir, "mes plans", "Maison é.vtl"): b"plan",
+            os.path.join(self.dir, "symboles", "Perso", "Mon symbole.sym"): b"mine",
+        }
+        for path, data in self.user_files.items():
+            write(path, data)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def win(self, *parts):
+        return self.prog.os_path(self.path(*parts))
+
+    def user_files_intact(self):
+        return all(os.path.exists(p) and read(p) == d for p, d in self.user_files.items())
+
+
+def run(prog, target, **kw):
+    r = prog.run({VAR: target}, **kw)
+    return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr
+
+
+def check_failure(c, what, result, start, code):
+    status, out, err = result
+    ok = (status == 1 and out.startswith(start) and out.endswith(" (os error %d)\n" % code)
+          and err == b"" and out.count("\n") == 1)
+    c.check(ok, what, repr(out))
+
+
+def read_only(prog, work, c, runner_as):
+    case = Case(prog, work, "lecture_seule")
+    lisez = case.path("LISEZMOI.txt")
+    write(lisez, b"ancien")
+    os.chmod(lisez, 0o444)  # what Wine shows as FILE_ATTRIBUTE_READONLY
+    subprocess.run(["chown", "-R", "korveltest", case.dir], check=True)
+    result = runner_as(case.win())
+    check_failure(c, "read-only file: message", result, OPEN_FAILED % case.win("LISEZMOI.txt"), 5)
+    c.check(read(lisez) == b"ancien" and case.user_files_intact(),
+            "read-only file: file and user files unchanged")
+
+
+def held_open(prog, work, c, holder):
+    case = Case(prog, work, "ouvert_ailleurs")
+    lisez = case.path("LISEZMOI.txt")
+    write(lisez, b"ancien")
+    ready, release = case.path("pret.marker"), case.path("fin.marker")
+    h = subprocess.Popen([prog.runner, holder, case.win("LISEZMOI.txt"), case.win("pret.marker"),
+                          case.win("fin.marker")], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.time() + 60
+        while not os.path.exists(ready) and time.time() < deadline:
+            time.sleep(0.05)
+        result = run(prog, case.win())
+        check_failure(c, "file held without sharing: message", result,
+                      OPEN_FAILED % case.win("LISEZMOI.txt"), 32)
+    finally:
+        write(release, b"")
+        h.wait(timeout=60)
+    c.check(read(lisez) == b"ancien" and case.user_files_intact(),
+            "file held without sharing: file and user files unchanged")
+
+
+def folder_in_the_way(prog, work, c):
+    case = Case(prog, work, "dossier_a_la_place")
+    os.makedirs(case.path("LISEZMOI.txt", "dedans"))
+    result = run(prog, case.win())
+    status, out, _ = result
+    c.check(status == 1 and out.startswith(OPEN_FAILED % case.win("LISEZMOI.txt")) and
+            " (os error " in out, "folder where a file goes: message", repr(out))
+    c.check(os.path.isdir(case.path("LISEZMOI.txt", "dedans")) and case.user_files_intact(),
+            "folder where a file goes: folder and user files untouched")
+
+
+def disk_full(prog, work, c, complete):
+    mount = fresh_dir(os.path.join(work, "disque_plein"))
+    # Room for everything but some of the symbol files.
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=80m", "tmpfs", mount]).returncode != 0:
+        c.check(False, "disk full: could not mount a small tmpfs (root needed)")
+        return
+    drive = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "k:")
+    try:
+        if os.path.lexists(drive):
+            os.remove(drive)
+        os.symlink(mount, drive)
+        case = Case(prog, mount, "KORVEL")
+        status, out, err = run(prog, "K:\\KORVEL")
+        failed_file = out[len("Écriture de "):].split(" interrompue : ")[0]
+        c.check(status == 1 and out.startswith("Écriture de K:\\KORVEL\\") and
+                " interrompue : " in out and out.endswith(" (os error 112)\n"),
+                "disk full: message", repr(out))
+        c.check(case.user_files_intact(), "disk full: user files untouched")
+        # No symbol file stays half written: each one there is whole.
+        partial = []
+        for rel in tree(os.path.join(mount, "KORVEL", "symboles")):
+            mine = os.path.join(mount, "KORVEL", "symboles", rel)
+            shipped = os.path.join(complete, "symboles", rel)
+            if os.path.isfile(mine) and os.path.isfile(shipped) and \
+                    os.path.getsize(mine) != os.path.getsize(shipped):
+                partial.append(rel)
+        c.check(failed_file.startswith("K:\\KORVEL\\symboles\\") and not partial,
+                "disk full: the symbol file that did not fit is not left truncated",
+                "%s %s" % (failed_file, partial))
+    finally:
+        if os.path.lexists(drive):
+            os.remove(drive)
+        # Wine's server may still hold the folder: detach it lazily.
+        subprocess.run(["umount", "-l", mount])
+
+
+def long_path(prog, work, c):
+    base = fresh_dir(os.path.join(work, "long"))
+    target = os.path.join(base, *(["dossier_au_nom_assez_long_%02d" % i for i in range(10)]), "KORVEL")
+    win = prog.os_path(target)
+    c.check(len(win) > 260, "long path: the target is longer than 260 characters", str(len(win)))
+    status, out, _ = run(prog, win)
+    c.check(status == 0 and out == "420 fichiers écrits, 0 symboles conservés\n",
+            "long path: installs", repr(out))
+    files = [p for p in tree(target) if os.path.isfile(os.path.join(target, p))]
+    c.check(len(files) == 420, "long path: 420 files on disk", str(len(files)))
+
+
+def non_ascii(prog, work, c):
+    """Returns the complete installation it made."""
+    base = fresh_dir(os.path.join(work, "noms"))
+    target = os.path.join(base, "Café Müller", "設計", "📐 KORVEL")
+    user = os.path.join(target, "profils", "Réglages ü 設定 😀.json")
+    write(user, b"{}")
+    status, out, _ = run(prog, prog.os_path(target))
+    c.check(status == 0 and out == "420 fichiers écrits, 0 symboles conservés\n",
+            "non-ASCII target: installs", repr(out))
+    c.check(os.path.isfile(os.path.join(target, "vantorel.exe")) and read(user) == b"{}",
+            "non-ASCII target: files where expected, user file untouched")
+    # A failure names the path exactly, in UTF-8.
+    blocker = os.path.join(base, "Bloqué ü 設 😀")
+    write(blocker, b"a file")
+    bad = prog.os_path(os.path.join(blocker, "KORVEL"))
+    status, out, _ = run(prog, bad)
+    c.check(status == 1 and out.startswith("Impossible de créer le dossier %s : " % bad),
+            "non-ASCII target: failure line in UTF-8", repr(out))
+    return target
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--runner", required=True)
+    ap.add_argument("--holder", required=True)
+    ap.add_argument("--work", required=True)
+    a = ap.parse_args()
+    prog = Program(a.program, a.runner)
+    leftover = os.path.join(a.work, "faults", "disque_plein")
+    if os.path.ismount(leftover):
+        subprocess.run(["umount", "-l", leftover])
+    work = fresh_dir(os.path.join(a.work, "faults"))
+    c = Checks()
+
+    held_open(prog, work, c, a.holder)
+    folder_in_the_way(prog, work, c)
+    long_path(prog, work, c)
+    complete = non_ascii(prog, work, c)
+    if os.geteuid() == 0:
+        disk_full(prog, work, c, complete)
+        # Wine maps the read-only attribute onto the Unix permission bits, and
+        # root may write anyway; a user of our own shows what Windows does.
+        read_only_as_user(prog, work, c)
+    else:
+        print("skip disk full and read-only: they need root to set up")
+    return c.finish()
+
+
+def read_only_as_user(prog, work, c):
+    try:
+        pwd.getpwnam("korveltest")
+    except KeyError:
+        subprocess.run(["useradd", "-M", "-s", "/usr/sbin/nologin", "korveltest"], check=True)
+    prefix = os.path.join(os.path.dirname(os.path.abspath(work)), "..", "wineprefix-korveltest")
+    prefix = os.path.abspath(prefix)
+    os.makedirs(prefix, exist_ok=True)
+    shutil.chown(prefix, "korveltest")
+    env = ["env", "HOME=" + prefix, "WINEPREFIX=" + prefix, "WINEDEBUG=-all",
+           "WINEDLLOVERRIDES=mscoree,mshtml="]
+
+    def as_user(target):
+        r = subprocess.run(["runuser", "-u", "korveltest", "--"] + env +
+                           ["%s=%s" % (VAR, target), "/usr/lib/wine/wine64", prog.path],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=300)
+        return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr
+
+    try:
+        # Made once; its first start speaks on stderr, so not inside a check.
+        subprocess.run(["runuser", "-u", "korveltest", "--"] + env +
+                       ["/usr/lib/wine/wine64", "wineboot", "-i"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        read_only(prog, work, c, as_user)
+    finally:
+        subprocess.run(["runuser", "-u", "korveltest", "--"] + env + ["wineserver", "-k"],
+                       stderr=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
