@@ -72,8 +72,9 @@ def main():
             repr(r.stdout))
     c.check(os.path.isfile(os.path.join(here, "vantorel.exe")), "vantorel.exe in the current folder")
 
-    # Without the variable nothing is installed and nothing printed.
-    r = prog.run(cwd=here, unset=[VAR], timeout=30) if not prog.windows else None
+    # Without the variable nothing is installed and nothing printed. Without a
+    # display either, the window cannot open and the program ends at once.
+    r = prog.run(cwd=here, unset=[VAR, "DISPLAY", "WAYLAND_DISPLAY"], timeout=30) if not prog.windows else None
     if r is not None:
         c.check(r.stdout == b"", "no variable: nothing on stdout", repr(r.stdout))
 

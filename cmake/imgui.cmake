@@ -1,0 +1,55 @@
+# Dear ImGui 1.86, the window's GUI toolkit, as two targets:
+#   korvel_imgui           the toolkit itself (no platform or renderer)
+#   korvel_imgui_backends  its platform and renderer back-ends
+# Windows: built here from Debian's source of the package (build/deps/imgui,
+# fetched by scripts/setup.sh), with the Win32 platform and Direct3D 12
+# renderer back-ends. Linux: Debian's libimgui-dev, whose static library
+# already holds the GLFW and OpenGL 3 back-ends.
+
+if(WIN32)
+  set(KORVEL_IMGUI_DIR "${CMAKE_SOURCE_DIR}/build/deps/imgui" CACHE PATH "Dear ImGui source folder")
+  if(NOT EXISTS "${KORVEL_IMGUI_DIR}/imgui.cpp")
+    message(FATAL_ERROR
+      "Dear ImGui's source is missing in ${KORVEL_IMGUI_DIR}: run scripts/setup.sh")
+  endif()
+  add_library(korvel_imgui STATIC
+    "${KORVEL_IMGUI_DIR}/imgui.cpp"
+    "${KORVEL_IMGUI_DIR}/imgui_draw.cpp"
+    "${KORVEL_IMGUI_DIR}/imgui_tables.cpp"
+    "${KORVEL_IMGUI_DIR}/imgui_widgets.cpp")
+  target_include_directories(korvel_imgui SYSTEM PUBLIC "${KORVEL_IMGUI_DIR}")
+  # Third-party code: its warnings are not ours to fix.
+  target_compile_options(korvel_imgui PRIVATE -w)
+
+  add_library(korvel_imgui_backends STATIC
+    "${KORVEL_IMGUI_DIR}/backends/imgui_impl_win32.cpp"
+    "${KORVEL_IMGUI_DIR}/backends/imgui_impl_dx12.cpp")
+  target_include_directories(korvel_imgui_backends SYSTEM PUBLIC "${KORVEL_IMGUI_DIR}/backends")
+  target_link_libraries(korvel_imgui_backends PUBLIC korvel_imgui)
+  # No game controllers: the back-end would otherwise load XInput by name.
+  target_compile_definitions(korvel_imgui_backends PRIVATE IMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
+  # mingw-w64's d3d12.h lacks a typedef the Direct3D 12 back-end uses.
+  target_compile_options(korvel_imgui_backends PRIVATE -w
+    "SHELL:-include \"${CMAKE_SOURCE_DIR}/window/d3d12_compat_win32.h\"")
+  # d3dcompiler and dwmapi, which the back-ends call, are not import-linked:
+  # window/system_dlls_win32.cpp takes their place. gdi32 and imm32 are known
+  # DLLs, which Windows loads from its own folder only.
+  target_link_libraries(korvel_imgui_backends PUBLIC gdi32 imm32)
+else()
+  find_path(KORVEL_IMGUI_INCLUDE_DIR imgui.h PATHS /usr/include/imgui NO_DEFAULT_PATH REQUIRED)
+  find_library(KORVEL_IMGUI_LIBRARY NAMES libimgui.a imgui REQUIRED)
+  # The toolkit's font rasterizer comes from Debian's stb package.
+  find_library(KORVEL_STB_LIBRARY NAMES libstb.a stb REQUIRED)
+  add_library(korvel_imgui INTERFACE)
+  target_include_directories(korvel_imgui SYSTEM INTERFACE "${KORVEL_IMGUI_INCLUDE_DIR}")
+  target_link_libraries(korvel_imgui INTERFACE "${KORVEL_IMGUI_LIBRARY}" "${KORVEL_STB_LIBRARY}" m)
+
+  find_package(glfw3 REQUIRED)
+  set(OpenGL_GL_PREFERENCE GLVND)
+  find_package(OpenGL REQUIRED)
+  add_library(korvel_imgui_backends INTERFACE)
+  target_include_directories(korvel_imgui_backends SYSTEM INTERFACE
+    "${KORVEL_IMGUI_INCLUDE_DIR}/backends")
+  target_link_libraries(korvel_imgui_backends INTERFACE
+    korvel_imgui glfw OpenGL::GL ${CMAKE_DL_LIBS})
+endif()

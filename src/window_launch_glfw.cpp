@@ -1,0 +1,225 @@
+// Windowed mode on Linux: the installer window in a GLFW window drawn with
+// OpenGL 3, the same window code as on Windows, so that it can be run and
+// looked at natively.
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "imgui.h"
+#include "imgui_impl_glfw.h"
+#include "imgui_impl_opengl3.h"
+#include "package_info.h"
+#include "platform/env.h"
+#include "src/window_launch.h"
+#include "window/embedded_assets.h"
+#include "window/frame.h"
+#include "window/frame_scheduler.h"
+#include "window/installer_app.h"
+#include "window/look.h"
+#include "window/png_image.h"
+#include "window/window_options.h"
+
+namespace {
+
+// Frames drawn after an input or window event: the toolkit shows hover and
+// press states one frame after the event that causes them.
+constexpr int kFramesAfterEvent = 3;
+
+// GLFW reports errors through a callback; the last description is what an
+// "Error: " line shows. Set on the GUI thread only.
+std::string g_last_glfw_error = "unknown GLFW error";
+
+void record_glfw_error(int, const char* description) {
+  if (description != nullptr) g_last_glfw_error = description;
+}
+
+int fail(std::string_view description) {
+  platform::write_stderr("Error: " + std::string(description) + "\n");
+  return 1;
+}
+
+// What the callbacks tell the frame loop.
+struct WindowEvents {
+  bool seen = false;
+  bool iconified = false;
+  std::optional<float> new_scale;
+};
+
+WindowEvents& events_of(GLFWwindow* window) {
+  return *static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
+}
+
+// Installed before the toolkit's own callbacks, which call these in turn.
+void watch_events(GLFWwindow* window) {
+  glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { events_of(w).seen = true; });
+  glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { events_of(w).seen = true; });
+  glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { events_of(w).seen = true; });
+  glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { events_of(w).seen = true; });
+  glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { events_of(w).seen = true; });
+  glfwSetMouseButtonCallback(window,
+                             [](GLFWwindow* w, int, int, int) { events_of(w).seen = true; });
+  glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { events_of(w).seen = true; });
+  glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { events_of(w).seen = true; });
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { events_of(w).seen = true; });
+  glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int iconified) {
+    events_of(w).iconified = iconified != 0;
+    events_of(w).seen = true;
+  });
+  glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) {
+    events_of(w).new_scale = x;
+    events_of(w).seen = true;
+  });
+}
+
+int scaled(float points, float scale) { return static_cast<int>(std::lround(points * scale)); }
+
+// The banner as a texture: linear filtering, edges clamped, no mipmaps.
+TextureId upload_texture(const RgbaImage& image) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.pixels.data());
+  return static_cast<TextureId>(texture);
+}
+
+}  // namespace
+
+int run_window() {
+  glfwSetErrorCallback(record_glfw_error);
+  if (!glfwInit()) return fail(g_last_glfw_error);
+  struct Terminate {
+    ~Terminate() { glfwTerminate(); }
+  } terminate;
+
+  float scale = 1.0f;
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetMonitorContentScale(monitor, &x, &y);
+    if (x > 0.0f) scale = x;
+  }
+
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, window_options::kApplicationName);
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, window_options::kApplicationName);
+  const std::string title = window_options::window_title();
+  GLFWwindow* window = glfwCreateWindow(scaled(window_options::kInnerWidth, scale),
+                                        scaled(window_options::kInnerHeight, scale), title.c_str(),
+                                        nullptr, nullptr);
+  if (window == nullptr) return fail(g_last_glfw_error);
+  WindowEvents events;
+  glfwSetWindowUserPointer(window, &events);
+  watch_events(window);
+
+  // An icon that does not decode leaves the window with an empty icon.
+  if (std::optional<RgbaImage> icon = decode_png_rgba(embedded_assets::icon_png())) {
+    GLFWimage image{icon->width, icon->height, icon->pixels.data()};
+    glfwSetWindowIcon(window, 1, &image);
+  } else {
+    glfwSetWindowIcon(window, 0, nullptr);
+  }
+
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  look::apply(scale);
+  if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130")) {
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    return fail("the OpenGL renderer could not be initialised");
+  }
+
+  std::optional<TextureId> logo;
+  GLuint logo_texture = 0;
+  if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {
+    logo = upload_texture(*banner);
+    logo_texture = static_cast<GLuint>(*logo);
+  }
+  InstallerApp app(logo, kPackageTotalBytes);
+
+  auto scheduler = std::make_shared<FrameScheduler>([] { glfwPostEmptyEvent(); });
+  bool close_requested = false;
+  const CloseRequest close = [&close_requested] { close_requested = true; };
+
+  auto draw_frame = [&] {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    run_frame(app, scheduler, close);
+    ImGui::Render();
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+  };
+
+  // The bands measure their content in the first frame; the window shows
+  // the settled second one.
+  draw_frame();
+  draw_frame();
+  glfwShowWindow(window);
+
+  int frames_wanted = 1;
+  while (!glfwWindowShouldClose(window) && !close_requested) {
+    if (frames_wanted > 0) {
+      glfwPollEvents();
+    } else if (const auto next = scheduler->next_request()) {
+      const auto wait = std::chrono::duration<double>(*next - FrameScheduler::Clock::now());
+      if (wait.count() > 0.0)
+        glfwWaitEventsTimeout(wait.count());
+      else
+        glfwPollEvents();
+    } else {
+      glfwWaitEvents();
+    }
+    if (events.seen) {
+      events.seen = false;
+      frames_wanted = kFramesAfterEvent;
+    }
+    if (scheduler->take_due(FrameScheduler::Clock::now()))
+      frames_wanted = std::max(frames_wanted, 1);
+    if (events.new_scale) {
+      scale = *events.new_scale;
+      events.new_scale.reset();
+      look::apply(scale);
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      glfwSetWindowSize(window, scaled(window_options::kInnerWidth, scale),
+                        scaled(window_options::kInnerHeight, scale));
+    }
+    // A minimised window draws nothing; restoring it brings a refresh event.
+    if (events.iconified) frames_wanted = 0;
+    if (frames_wanted > 0) {
+      draw_frame();
+      --frames_wanted;
+    }
+  }
+
+  // A worker may outlive the window and keep asking for frames.
+  scheduler->detach();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  if (logo_texture != 0) glDeleteTextures(1, &logo_texture);
+  glfwDestroyWindow(window);
+  return 0;
+}

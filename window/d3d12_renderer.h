@@ -1,0 +1,59 @@
+// Windows only. Draws the GUI toolkit's frames into a window with Direct3D 12
+// through Dear ImGui's Direct3D 12 back-end, and makes the textures the
+// window shows (the banner).
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "imgui.h"
+#include "window/installer_app.h"
+#include "window/png_image.h"
+
+class D3D12Renderer {
+ public:
+  // The device, queue and swap chain for `window`. On failure returns null
+  // and says what failed in `error`.
+  static std::unique_ptr<D3D12Renderer> create(HWND window, std::string& error);
+
+  // Waits for the GPU, then releases everything, the toolkit's back-end
+  // included (the GUI context must still exist).
+  ~D3D12Renderer();
+
+  D3D12Renderer(const D3D12Renderer&) = delete;
+  D3D12Renderer& operator=(const D3D12Renderer&) = delete;
+
+  // Starts the toolkit's Direct3D 12 back-end on this device; the GUI
+  // context must exist.
+  bool start_toolkit_backend(std::string& error);
+
+  // An RGBA picture as a texture the toolkit can draw (linear filtering, no
+  // mipmaps); none when the GPU refuses it. One texture at most.
+  std::optional<TextureId> upload(const RgbaImage& image);
+
+  // Before ImGui::NewFrame().
+  void new_frame();
+
+  // Draws the frame's draw data on white and presents it. False, with
+  // `error`, when the device is lost or presenting fails.
+  bool render(ImDrawData* draw_data, std::string& error);
+
+  // The window's client area is now `width` x `height` pixels.
+  bool resize(UINT width, UINT height, std::string& error);
+
+  // The font atlas was rebuilt (new scale): the back-end uploads it again
+  // at the next frame.
+  void fonts_changed();
+
+ private:
+  D3D12Renderer() = default;
+  struct Device;
+  std::unique_ptr<Device> d_;
+};
+
+// "<system message> (HRESULT 0x887A0004)", or just the code in parentheses
+// when the system has no message for it.
+std::string hresult_text(HRESULT hr);

@@ -1,0 +1,148 @@
+#include "window/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "window/header.h"
+#include "window/look.h"
+#include "window/pages.h"
+#include "window/right_to_left_area.h"
+#include "window/window_options.h"
+
+namespace {
+
+// Points.
+constexpr float kBandMinHeight = 20.0f;
+const ImVec2 kHeaderMargin{24.0f, 16.0f};
+constexpr float kAccentLineHeight = 3.0f;
+const ImVec2 kButtonBarMargin{24.0f, 12.0f};
+const ImVec2 kCentralMargin{28.0f, 18.0f};
+constexpr float kSeparatorThickness = 1.0f;
+
+constexpr ImGuiWindowFlags kRootFlags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
+constexpr ImGuiWindowFlags kBandFlags = ImGuiWindowFlags_NoScrollbar |
+                                        ImGuiWindowFlags_NoScrollWithMouse |
+                                        ImGuiWindowFlags_AlwaysUseWindowPadding;
+
+// Region edges sit on whole pixels, so that fills meet without a blended row.
+float whole(float pixels) { return std::floor(pixels + 0.5f); }
+
+// Opens a child window that fills `region` with `fill`, its content inset by
+// `margin` (pixels). No border, no rounding. Close it with ImGui::EndChild().
+void begin_region(const char* id, const Region& region, ImU32 fill, ImVec2 margin,
+                  ImGuiWindowFlags flags) {
+  ImGui::SetCursorScreenPos(region.min);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, fill);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0.0f);
+  ImGui::BeginChild(id, ImVec2(region.max.x - region.min.x, region.height()), false, flags);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+}
+
+// Stores a band's measured content height for the next frame; true when it
+// was already known.
+bool remember(ImGuiStorage& memory, ImGuiID key, float measured) {
+  const float known = memory.GetFloat(key, -1.0f);
+  if (std::fabs(known - measured) < 0.5f) return true;
+  memory.SetFloat(key, measured);
+  return false;
+}
+
+}  // namespace
+
+FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester>& repaint,
+                       const CloseRequest& close) {
+  // This frame's share of the window's handle; released when the frame ends.
+  const std::shared_ptr<RepaintRequester> frame_repaint = repaint;
+  collect_outcome(app, *frame_repaint);
+
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ImVec2 origin = viewport->Pos;
+  const float width = viewport->Size.x;
+  const float height = viewport->Size.y;
+  ImGui::SetNextWindowPos(origin);
+  ImGui::SetNextWindowSize(viewport->Size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::Begin(window_options::kApplicationName, nullptr, kRootFlags);
+  ImGui::PopStyleVar(3);
+  ImGuiStorage& memory = *ImGui::GetStateStorage();
+  bool settled = true;
+  FrameRegions regions;
+
+  // 1. Header band: as tall as its content plus its margins.
+  const ImGuiID header_key = ImGui::GetID("entete:contenu");
+  const float header_content = memory.GetFloat(header_key, 0.0f);
+  const float header_height =
+      whole(std::max(look::pt(kBandMinHeight), header_content + look::pt(kHeaderMargin.y) * 2.0f));
+  regions.header = {origin, ImVec2(origin.x + width, origin.y + header_height)};
+  begin_region("entete", regions.header, look::kHeaderFill, look::pt(kHeaderMargin),
+               kBandFlags | ImGuiWindowFlags_NoNav);
+  ImGui::BeginGroup();
+  draw_header(app);
+  ImGui::EndGroup();
+  settled &= remember(memory, header_key, ImGui::GetItemRectSize().y);
+  ImGui::EndChild();
+
+  // 2. Accent line, exactly 3 points whatever the content around it.
+  const float line_height = std::max(1.0f, whole(look::pt(kAccentLineHeight)));
+  regions.accent_line = {ImVec2(origin.x, regions.header.max.y),
+                         ImVec2(origin.x + width, regions.header.max.y + line_height)};
+  begin_region("liseré", regions.accent_line, look::kAccent, ImVec2(0.0f, 0.0f),
+               kBandFlags | ImGuiWindowFlags_NoNav);
+  ImGui::EndChild();
+
+  // 3. Button bar at the bottom: one row, the version label at the left and
+  // the stage's buttons from the right edge, all centred vertically. Drawn
+  // before the central area so that a stage a button sets shows at once.
+  const ImGuiID bar_key = ImGui::GetID("boutons:contenu");
+  const float row_height = memory.GetFloat(bar_key, ImGui::GetTextLineHeight());
+  const float bar_height =
+      whole(std::max(look::pt(kBandMinHeight), row_height + look::pt(kButtonBarMargin.y) * 2.0f));
+  regions.button_bar = {ImVec2(origin.x, origin.y + height - bar_height),
+                        ImVec2(origin.x + width, origin.y + height)};
+  begin_region("boutons", regions.button_bar, look::kButtonBarFill, look::pt(kButtonBarMargin),
+               kBandFlags | ImGuiWindowFlags_NavFlattened);
+  {
+    // The thin line on the edge that faces the central area.
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(regions.button_bar.min, regions.button_bar.max, false);
+    draw->AddRectFilled(
+        regions.button_bar.min,
+        ImVec2(regions.button_bar.max.x,
+               regions.button_bar.min.y + std::max(1.0f, whole(look::pt(kSeparatorThickness)))),
+        ImGui::GetColorU32(ImGuiCol_Separator));
+    draw->PopClipRect();
+  }
+  const ImVec2 row_origin = ImGui::GetCursorScreenPos();
+  static const std::string version_label = window_options::version_label();
+  const float text_height = ImGui::GetTextLineHeight();
+  ImGui::SetCursorScreenPos(
+      ImVec2(row_origin.x, std::floor(row_origin.y + (row_height - text_height) * 0.5f)));
+  ImGui::PushStyleColor(ImGuiCol_Text, look::kSecondaryText);
+  ImGui::TextUnformatted(version_label.c_str());
+  ImGui::PopStyleColor();
+  RightToLeftArea area(regions.button_bar.max.x - look::pt(kButtonBarMargin.x), row_origin.y,
+                       row_height, ImGui::GetStyle().ItemSpacing.x);
+  draw_stage_buttons(app, area, frame_repaint, close);
+  settled &= remember(memory, bar_key, std::max(text_height, area.tallest()));
+  ImGui::EndChild();
+
+  // 4. Central area: what the bands leave.
+  regions.central = {ImVec2(origin.x, regions.accent_line.max.y),
+                     ImVec2(origin.x + width, regions.button_bar.min.y)};
+  begin_region("centre", regions.central, look::kCentralFill, look::pt(kCentralMargin),
+               ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened);
+  draw_central_page(app);
+  ImGui::EndChild();
+
+  ImGui::End();
+  if (!settled) frame_repaint->request_repaint();
+  return regions;
+}

@@ -1,0 +1,13 @@
+// The header band's content: the product banner, or the product name in
+// large blue letters when the banner could not be decoded.
+#pragma once
+
+#include "window/installer_app.h"
+
+// Banner size on screen, in points: 380 wide, the picture's aspect ratio.
+inline constexpr float kBannerWidth = 380.0f;
+inline constexpr float kBannerHeight = 380.0f * 282.0f / 900.0f;  // 119.0667
+
+// Draws inside the band, below its top margin; each item is centred in the
+// band's inner width. Reads `app.logo` only.
+void draw_header(const InstallerApp& app);

@@ -1,0 +1,61 @@
+#include "window/page_logic.h"
+
+#include <algorithm>
+
+#include "engine/install.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+
+namespace {
+
+// Only ASCII letters lower-case into the letters of "program files": the one
+// other candidate, U+0130, becomes "i" followed by U+0307, which cannot be
+// followed by "l". An ASCII fold therefore finds exactly what the full
+// Unicode lower-casing would.
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool holds_installation(std::string_view folder) {
+  return platform::is_file(platform::path_join(folder, kProgramFileName));
+}
+
+FolderNote folder_note(std::string_view folder_text) {
+  if (ascii_lower(folder_text).find("program files") != std::string::npos) {
+    return FolderNote::ProgramFiles;
+  }
+  if (holds_installation(text::trim_unicode_whitespace(folder_text))) {
+    return FolderNote::AlreadyInstalled;
+  }
+  return FolderNote::WillBeCreated;
+}
+
+std::string browse_start_folder(std::string_view trimmed_folder) {
+  const auto parent = platform::path_parent(trimmed_folder);
+  if (parent && !parent->empty() && platform::is_dir(*parent)) return *parent;
+  return "C:\\";
+}
+
+std::string adjust_picked_folder(std::string_view picked) {
+  if (holds_installation(picked)) return std::string(picked);
+  const std::string name = platform::path_file_name(picked);
+  if (!name.empty() && ascii_lower(name) == "korvel") return std::string(picked);
+  return platform::path_join(picked, "KORVEL");
+}
+
+std::uint64_t required_megabytes(std::uint64_t total_bytes) { return total_bytes / 1000000 + 1; }
+
+float progress_fraction(std::uint64_t done_bytes, std::uint64_t total_bytes) {
+  if (total_bytes == 0) return 1.0f;  // nothing to install is all installed
+  return std::min(static_cast<float>(done_bytes) / static_cast<float>(total_bytes), 1.0f);
+}
+
+std::string percent_text(float fraction) {
+  return std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
+}
