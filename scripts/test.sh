@@ -56,7 +56,7 @@ else
   echo "ASan build failed"; failed=$((failed + 1))
 fi
 if sanitized build/tsan thread; then
-  run_suite "native, TSan" build/tsan -R 'Worker|WindowState|e2e_headless'
+  run_suite "native, TSan" build/tsan -R 'Worker|WindowState|FrameScheduler|Transitions|e2e_headless'
 else
   echo "TSan build failed"; failed=$((failed + 1))
 fi
