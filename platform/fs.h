@@ -75,4 +75,11 @@ class FileWriter {
   std::intptr_t handle_ = -1;
 };
 
+namespace detail {
+// The one-folder step of create_dir_all, per platform: 0 or the error code.
+int make_dir(const std::string& path);
+// Whether an error code of make_dir means a missing parent.
+bool is_not_found(int code);
+}  // namespace detail
+
 }  // namespace platform

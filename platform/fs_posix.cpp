@@ -30,11 +30,15 @@ bool stat_follow(const std::string& path, struct stat& st) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-int make_dir(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
-}
-
 }  // namespace
+
+namespace detail {
+
+int make_dir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+
+bool is_not_found(int code) { return code == ENOENT; }
+
+}  // namespace detail
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -51,35 +55,8 @@ bool is_dir(const std::string& path) {
   return stat_follow(path, st) && S_ISDIR(st.st_mode);
 }
 
-MaybeError create_dir_all(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  int err = make_dir(path);
-  if (err == 0 || is_dir(path)) return std::nullopt;
-  if (err != ENOENT) return os_error_text(err);
-  const auto parent = path_parent(path);
-  if (!parent) return os_error_text(err);
-  if (auto parent_error = create_dir_all(*parent)) return parent_error;
-  err = make_dir(path);
-  if (err == 0 || is_dir(path)) return std::nullopt;
-  return os_error_text(err);
-}
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-
-FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-FileWriter::~FileWriter() { close(); }
 
 MaybeError FileWriter::create(const std::string& path) {
   close();

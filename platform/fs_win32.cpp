@@ -62,13 +62,19 @@ std::optional<DWORD> attributes_following_links(const std::string& path) {
   return std::nullopt;
 }
 
-DWORD make_dir(const std::string& path) {
+}  // namespace
+
+namespace detail {
+
+int make_dir(const std::string& path) {
   const auto wide = widen_path(path);
   if (!wide) return ERROR_INVALID_NAME;
-  return CreateDirectoryW(wide->c_str(), nullptr) ? 0 : GetLastError();
+  return CreateDirectoryW(wide->c_str(), nullptr) ? 0 : static_cast<int>(GetLastError());
 }
 
-}  // namespace
+bool is_not_found(int code) { return code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND; }
+
+}  // namespace detail
 
 bool exists(const std::string& path) { return attributes_following_links(path).has_value(); }
 
@@ -82,38 +88,11 @@ bool is_dir(const std::string& path) {
   return attrs && (*attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-MaybeError create_dir_all(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  DWORD err = make_dir(path);
-  if (err == 0 || is_dir(path)) return std::nullopt;
-  if (err != ERROR_PATH_NOT_FOUND && err != ERROR_FILE_NOT_FOUND) return os_error_text(err);
-  const auto parent = path_parent(path);
-  if (!parent) return os_error_text(err);
-  if (auto parent_error = create_dir_all(*parent)) return parent_error;
-  err = make_dir(path);
-  if (err == 0 || is_dir(path)) return std::nullopt;
-  return os_error_text(err);
-}
 
 bool remove_file(const std::string& path) {
   const auto wide = widen_path(path);
   return wide && DeleteFileW(wide->c_str());
 }
-
-FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-FileWriter::~FileWriter() { close(); }
 
 MaybeError FileWriter::create(const std::string& path) {
   close();

@@ -116,7 +116,10 @@ def disk_full(prog, work, c, complete):
     if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=80m", "tmpfs", mount]).returncode != 0:
         c.check(False, "disk full: could not mount a small tmpfs (root needed)")
         return
-    drive = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "k:")
+    # The prefix scripts/wine-run uses when none is set.
+    repo = os.path.dirname(os.path.dirname(os.path.abspath(prog.runner)))
+    prefix = os.environ.get("WINEPREFIX") or os.path.join(repo, "build", "wineprefix")
+    drive = os.path.join(prefix, "dosdevices", "k:")
     try:
         if os.path.lexists(drive):
             os.remove(drive)
