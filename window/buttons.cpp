@@ -1,7 +1,81 @@
 #include "window/buttons.h"
 
-// The buttons of each stage come with the installation from the window; until
-// then the bar shows only its version label and the window closes by its
-// close box.
-void draw_stage_buttons(InstallerApp&, RightToLeftArea&, const std::shared_ptr<RepaintRequester>&,
-                        const CloseRequest&) {}
+#include <variant>
+
+#include "engine/install.h"
+#include "window/look.h"
+
+namespace {
+
+// `colour` moved towards `towards` by `amount` (0 to 1), opaque.
+ImU32 mix(ImU32 colour, ImU32 towards, float amount) {
+  const ImVec4 a = ImGui::ColorConvertU32ToFloat4(colour);
+  const ImVec4 b = ImGui::ColorConvertU32ToFloat4(towards);
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(
+      a.x + (b.x - a.x) * amount, a.y + (b.y - a.y) * amount, a.z + (b.z - a.z) * amount, 1.0f));
+}
+
+constexpr ImU32 kWhite = look::rgb(0xFFFFFF);
+constexpr ImU32 kBlack = look::rgb(0x000000);
+
+}  // namespace
+
+StageActions real_stage_actions() {
+  // The three-argument install_package extracts the package built into the
+  // program.
+  return {static_cast<InstallFunction>(&install_package), real_post_install_actions()};
+}
+
+bool primary_button(RightToLeftArea& area, const char* label, bool enabled) {
+  const ImVec2 size = RightToLeftArea::button_size(label, look::pt(kPrimaryButtonMinimum));
+  area.place(size);
+  look::ButtonPadding padding;
+  // The toolkit's own hover and press colours are a translucent light blue,
+  // under which the white label would not read: the accent gets lighter
+  // under the pointer and darker while pressed instead.
+  ImGui::PushStyleColor(ImGuiCol_Button, look::kAccent);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, mix(look::kAccent, kWhite, 0.15f));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, mix(look::kAccent, kBlack, 0.2f));
+  ImGui::PushStyleColor(ImGuiCol_Text, kWhite);
+  ImGui::BeginDisabled(!enabled);
+  const bool pressed = ImGui::Button(label, size);
+  ImGui::EndDisabled();
+  ImGui::PopStyleColor(4);
+  return pressed;
+}
+
+bool plain_button(RightToLeftArea& area, const char* label) {
+  const ImVec2 size = RightToLeftArea::button_size(label);
+  area.place(size);
+  look::ButtonPadding padding;
+  return ImGui::Button(label, size);
+}
+
+void draw_stage_buttons(InstallerApp& app, RightToLeftArea& area,
+                        const std::shared_ptr<RepaintRequester>& repaint, const CloseRequest& close,
+                        const StageActions& actions) {
+  // The buttons are those of the stage at the start of the frame; what one of
+  // them changes shows in the page below and in the next frame's bar.
+  if (std::holds_alternative<ChooseFolder>(app.stage)) {
+    if (primary_button(area, "Installer", can_start_installation(app))) {
+      start_installation(app, repaint, actions.install);
+    }
+    if (plain_button(area, "Annuler")) close();
+  } else if (std::holds_alternative<Installing>(app.stage)) {
+    // Nothing stops a running installation.
+    primary_button(area, "Installation…", false);
+  } else if (std::holds_alternative<Done>(app.stage)) {
+    // Blocks while the shortcut's PowerShell runs.
+    if (primary_button(area, "Terminer") && finish_installation(app, actions.finish)) close();
+  } else if (std::holds_alternative<Failed>(app.stage)) {
+    if (plain_button(area, "Fermer")) close();
+    if (primary_button(area, "Réessayer")) retry(app);
+  }
+}
+
+void draw_stage_buttons(InstallerApp& app, RightToLeftArea& area,
+                        const std::shared_ptr<RepaintRequester>& repaint,
+                        const CloseRequest& close) {
+  static const StageActions actions = real_stage_actions();
+  draw_stage_buttons(app, area, repaint, close, actions);
+}

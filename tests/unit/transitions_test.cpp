@@ -130,7 +130,9 @@ TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
     } else {
       EXPECT_TRUE(std::holds_alternative<Done>(app.stage));
     }
-    if (c.shortcut_calls + c.launch_calls > 0) EXPECT_EQ(g_action_folder, "C:\\KORVEL");
+    if (c.shortcut_calls + c.launch_calls > 0) {
+      EXPECT_EQ(g_action_folder, "C:\\KORVEL");
+    }
     // The choices survive, for a later attempt.
     EXPECT_EQ(app.create_shortcut, c.shortcut);
     EXPECT_EQ(app.launch_after, c.launch);

@@ -73,9 +73,9 @@ struct Box {
 };
 
 // The extent of what the last frame drew with `texture`, optionally only in
-// colour `colour` and above `below_y`.
+// colour `colour`, above `below_y` and from `from_y` down.
 Box drawn_with(ImTextureID texture, std::optional<ImU32> colour = std::nullopt,
-               float below_y = 1e9f) {
+               float below_y = 1e9f, float from_y = -1e9f) {
   Box box;
   const ImDrawData* data = ImGui::GetDrawData();
   for (int l = 0; l < data->CmdListsCount; ++l) {
@@ -85,7 +85,7 @@ Box drawn_with(ImTextureID texture, std::optional<ImU32> colour = std::nullopt,
       for (unsigned i = 0; i < cmd.ElemCount; ++i) {
         const ImDrawVert& v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
         if (colour && v.col != *colour) continue;
-        if (v.pos.y >= below_y) continue;
+        if (v.pos.y >= below_y || v.pos.y < from_y) continue;
         box.add(v.pos);
       }
     }
@@ -176,7 +176,9 @@ TEST(WindowFrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
   InstallerApp app(kLogo, kTotal);
   gui.frame(app);
   const FrameRegions r = gui.frame(app);
-  const Box label = drawn_with(ImGui::GetIO().Fonts->TexID, look::kSecondaryText);
+  // The pages' secondary lines share the label's colour: only the bar counts.
+  const Box label = drawn_with(ImGui::GetIO().Fonts->TexID, look::kSecondaryText, 1e9f,
+                               r.button_bar.min.y);
   ASSERT_FALSE(label.empty());
   EXPECT_GE(label.x0, 23.0f);  // a glyph may reach a little left of its pen position
   EXPECT_LT(label.x0, 30.0f);
