@@ -66,3 +66,6 @@ add_custom_command(
   COMMENT "Reading the package's facts"
   VERBATIM)
 add_custom_target(korvel_package DEPENDS "${KORVEL_PACKAGE_PATH}" "${KORVEL_GENERATED_DIR}/package_info.stamp")
+
+# For the scripts: the Windows and sanitizer builds reuse this build's package.
+set(KORVEL_BUILT_PACKAGE "${KORVEL_PACKAGE_PATH}" CACHE INTERNAL "The package this build carries")

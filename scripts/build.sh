@@ -11,7 +11,7 @@ cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build build/linux
 # The Windows build takes the package the native build just made, so the
 # product is generated and compressed once.
-pkg=$(sed -n 's/^KORVEL_PACKAGE_PATH:INTERNAL=//p' build/linux/CMakeCache.txt)
+pkg=$(sed -n 's/^KORVEL_BUILT_PACKAGE:INTERNAL=//p' build/linux/CMakeCache.txt)
 windows_args=("$@")
 if ! printf '%s\n' "$@" | grep -q '^-DKORVEL_PACKAGE_FILE='; then
   windows_args+=("-DKORVEL_PACKAGE_FILE=$pkg")

@@ -43,7 +43,7 @@ run_suite "windows (Wine)" build/windows
 # The native tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the threaded parts under ThreadSanitizer. They reuse the package the
 # native build made.
-pkg=$(sed -n 's/^KORVEL_PACKAGE_PATH:INTERNAL=//p' build/linux/CMakeCache.txt)
+pkg=$(sed -n 's/^KORVEL_BUILT_PACKAGE:INTERNAL=//p' build/linux/CMakeCache.txt)
 sanitized() {
   local dir=$1 sanitize=$2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE="$sanitize" \
