@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imgui.h"
@@ -25,6 +26,7 @@
 #include "window/embedded_assets.h"
 #include "window/frame.h"
 #include "window/frame_scheduler.h"
+#include "window/input_batches.h"
 #include "window/installer_app.h"
 #include "window/look.h"
 #include "window/png_image.h"
@@ -146,6 +148,26 @@ SIZE outer_size(float scale) {
 void set_outer_size(HWND window, float scale) {
   const SIZE size = outer_size(scale);
   SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// What a message does to a mouse button or key, for InputBatches: buttons are
+// named 0 to 4, keys 0x100 plus their virtual-key code.
+std::pair<InputBatches::Kind, int> input_kind(const MSG& m) {
+  using Kind = InputBatches::Kind;
+  const int x_button = GET_XBUTTON_WPARAM(m.wParam) == XBUTTON1 ? 3 : 4;
+  switch (m.message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: return {Kind::kPress, 0};
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: return {Kind::kPress, 1};
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: return {Kind::kPress, 2};
+    case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: return {Kind::kPress, x_button};
+    case WM_LBUTTONUP: return {Kind::kRelease, 0};
+    case WM_RBUTTONUP: return {Kind::kRelease, 1};
+    case WM_MBUTTONUP: return {Kind::kRelease, 2};
+    case WM_XBUTTONUP: return {Kind::kRelease, x_button};
+    case WM_KEYDOWN: case WM_SYSKEYDOWN: return {Kind::kPress, 0x100 + static_cast<int>(m.wParam)};
+    case WM_KEYUP: case WM_SYSKEYUP: return {Kind::kRelease, 0x100 + static_cast<int>(m.wParam)};
+    default: return {Kind::kOther, 0};
+  }
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -293,10 +315,18 @@ int run_window() {
   ShowWindow(window, SW_SHOWDEFAULT);
 
   int frames_wanted = 1;
+  InputBatches batches;
+  std::optional<MSG> waiting;  // a release held back until its press is drawn
   while (!shell.events.close) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!waiting && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) shell.events.close = true;
+      const auto [kind, id] = input_kind(message);
+      if (batches.must_wait(kind, id)) {
+        waiting = message;  // stop here, so that later messages keep their order
+        frames_wanted = std::max(frames_wanted, 1);
+        break;
+      }
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
@@ -323,9 +353,21 @@ int run_window() {
     // A minimised window draws nothing; restoring it brings a size event.
     if (shell.events.minimized) frames_wanted = 0;
 
+    auto release_waiting = [&] {
+      batches.frame_drawn();
+      if (waiting) {
+        TranslateMessage(&*waiting);
+        DispatchMessageW(&*waiting);
+        waiting.reset();
+      }
+    };
+    // No frame comes while minimised: nothing to wait for.
+    if (frames_wanted == 0 && waiting) release_waiting();
+
     if (frames_wanted > 0) {
       if (!draw_frame()) return fail(error);
       --frames_wanted;
+      release_waiting();
       continue;
     }
 
