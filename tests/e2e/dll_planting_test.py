@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from common import Checks, Program, fresh_dir  # noqa: E402
-from window_test import find_window, painted, screenshot, xdotool  # noqa: E402
+from window_test import find_window, painted, started, wait_painted, xdotool  # noqa: E402
 
 PLANTED = ["d3dcompiler_47.dll", "d3d12.dll", "dxgi.dll"]
 
@@ -52,21 +52,12 @@ def main():
     # The installer, started from the same folder, draws its window (which
     # needs all three DLLs and compiles its shaders) without touching them.
     prog = Program(installer, a.runner)
-    env = dict(os.environ)
-    env.pop("KORVEL_SETUP_SANS_FENETRE", None)
-    proc = subprocess.Popen(prog.command(), env=env, cwd=downloads, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
+    with started(prog, downloads) as proc:
         wid = find_window(proc.pid, time.time() + 90)
         c.check(wid is not None, "the window opens")
         if wid is not None:
-            artefact = os.path.join(a.artifacts, "window_dll_planting.png")
             os.makedirs(a.artifacts, exist_ok=True)
-            deadline = time.time() + 60
-            shot = screenshot(wid, artefact)
-            while not painted(shot) and time.time() < deadline:
-                time.sleep(0.5)
-                shot = screenshot(wid, artefact)
+            shot = wait_painted(wid, os.path.join(a.artifacts, "window_dll_planting.png"))
             c.check(painted(shot), "the window is drawn with the system's Direct3D 12")
             xdotool("windowfocus", "--sync", wid)
             xdotool("key", "--window", wid, "alt+F4")
@@ -74,10 +65,6 @@ def main():
             c.check(status == 0, "the window closes normally", str(status))
         loaded = [os.path.basename(m) for m in markers if os.path.exists(m)]
         c.check(not loaded, "no planted DLL was loaded by the installer", str(loaded))
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     return c.finish()
 
 

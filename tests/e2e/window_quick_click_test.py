@@ -9,7 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from common import Checks, Program  # noqa: E402
-from window_test import find_window, geometry, painted, screenshot, xdotool  # noqa: E402
+from window_test import find_window, geometry, started, wait_painted, xdotool  # noqa: E402
 
 
 def main():
@@ -24,34 +24,23 @@ def main():
         return c.finish()
     os.makedirs(a.work, exist_ok=True)
     prog = Program(a.program, a.runner)
-    env = dict(os.environ)
-    env.pop("KORVEL_SETUP_SANS_FENETRE", None)
-    proc = subprocess.Popen(prog.command(), env=env, cwd=a.work, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
+    with started(prog, a.work) as proc:
         wid = find_window(proc.pid, time.time() + 90)
         c.check(wid is not None, "the window opens")
         if wid is None:
             return c.finish()
-        shot_path = os.path.join(a.work, "quick_click.png")
-        deadline = time.time() + 60
-        while not painted(screenshot(wid, shot_path)) and time.time() < deadline:
-            time.sleep(0.5)
+        wait_painted(wid, os.path.join(a.work, "quick_click.png"))
         g = geometry(wid)
         # "Annuler" sits left of "Installer" (at least 110 wide, 24 from the
         # right edge) in the bar at the bottom.
         xdotool("mousemove", str(g["X"] + g["WIDTH"] - 24 - 110 - 8 - 40), str(g["Y"] + g["HEIGHT"] - 27))
         time.sleep(0.5)
-        xdotool("click", "1")
+        xdotool("click", "1")  # press and release in one go
         try:
             status = proc.wait(timeout=20)
         except subprocess.TimeoutExpired:
             status = None
         c.check(status == 0, "a quick click on Annuler closes the window with status 0", str(status))
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     return c.finish()
 
 

@@ -4,6 +4,7 @@ cannot be resized or maximized, it writes nothing, and closing it ends the
 program with status 0. The screenshot is kept as a test artefact."""
 
 import argparse
+import contextlib
 import os
 import re
 import subprocess
@@ -64,6 +65,32 @@ def painted(shot):
     """The first frame is on screen: white header, blue line below it."""
     px = shot.load()
     return px[5, 5] == WHITE and any(px[5, y] == ACCENT for y in range(100, 220))
+
+
+def wait_painted(wid, path, limit=60):
+    """The window's screenshot once its first frame is on screen."""
+    deadline = time.time() + limit
+    shot = screenshot(wid, path)
+    while not painted(shot) and time.time() < deadline:
+        time.sleep(0.5)
+        shot = screenshot(wid, path)
+    return shot
+
+
+@contextlib.contextmanager
+def started(prog, cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
+    """The installer started in windowed mode; killed on the way out if the
+    test left it running."""
+    env = dict(os.environ)
+    env.pop("KORVEL_SETUP_SANS_FENETRE", None)
+    proc = subprocess.Popen(prog.command(), env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                            stdout=stdout, stderr=stderr)
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
 
 
 def close_enough(a, b, tolerance):
@@ -179,12 +206,8 @@ def main():
     work = fresh_dir(os.path.join(a.work, "window"))
     os.makedirs(a.artifacts, exist_ok=True)
     out_path, err_path = os.path.join(work, "stdout"), os.path.join(work, "stderr")
-    env = dict(os.environ)
-    env.pop("KORVEL_SETUP_SANS_FENETRE", None)
-    with open(out_path, "wb") as out, open(err_path, "wb") as err:
-        proc = subprocess.Popen(prog.command(), env=env, cwd=work, stdin=subprocess.DEVNULL,
-                                stdout=out, stderr=err)
-    try:
+    with open(out_path, "wb") as out, open(err_path, "wb") as err, \
+            started(prog, work, out, err) as proc:
         wid = find_window(proc.pid, time.time() + 90)
         c.check(wid is not None, "the window opens with the title " + TITLE)
         if wid is None:
@@ -194,11 +217,7 @@ def main():
                 "inner size 560 x 470", str(g))
 
         artefact = os.path.join(a.artifacts, "window_start.png")
-        deadline = time.time() + 60
-        shot = screenshot(wid, artefact)
-        while not painted(shot) and time.time() < deadline:
-            time.sleep(0.5)
-            shot = screenshot(wid, artefact)
+        shot = wait_painted(wid, artefact)
         print("screenshot: " + artefact)
         check_layout(c, shot, a.banner)
         check_fixed_size(c, wid)
@@ -218,10 +237,6 @@ def main():
             stderr = f.read()
         c.check(stdout == b"" and stderr == b"", "nothing written on either stream",
                 repr((stdout, stderr)))
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
     return c.finish()
 
 
