@@ -9,10 +9,13 @@ cd "$here"
 source "$here/scripts/wine-env.sh"
 
 # A display of our own for the window tests.
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it on descriptor 3.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY="$display"
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$display_file")"
+rm -f "$display_file"
 wine_start
 cleanup() { wine_stop; kill "$xvfb_pid" 2>/dev/null; }
 trap cleanup EXIT
