@@ -138,16 +138,18 @@ TEST(InstallTest, RefusesUnreadableAndUnsafeNames) {
       test::ScratchDir scratch;
       const InstallRun run = install(test::package({test::file("avant.txt", "a"), {kind, c.name, "x"},
                                              test::file("apres.txt", "b")}),
-                              scratch.str());
+                              scratch.sub("cible"));
       EXPECT_EQ(failure(run.outcome), c.message);
       // Stops there: the record after it is not reached, the one before stays.
-      EXPECT_TRUE(fs::exists(scratch.path() / "avant.txt"));
-      EXPECT_FALSE(fs::exists(scratch.path() / "apres.txt"));
+      EXPECT_TRUE(fs::exists(scratch.path() / "cible" / "avant.txt"));
+      EXPECT_FALSE(fs::exists(scratch.path() / "cible" / "apres.txt"));
       EXPECT_EQ(run.progress, 1u);
+      // Nothing was written beside the target folder.
+      for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        EXPECT_EQ(entry.path().filename(), "cible");
+      }
     }
   }
-  // Nothing escaped the target: the scratch folders' parent holds no "x".
-  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "x"));
 }
 
 TEST(InstallTest, TruncatedRecordsAreUnreadable) {
