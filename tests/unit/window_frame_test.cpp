@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "headless_gui.h"
 #include "imgui.h"
 #include "window/header.h"
 #include "window/look.h"
@@ -31,19 +32,7 @@ class RecordingRepaint : public RepaintRequester {
 // A GUI context the size of the window at `scale`, set up as the window does.
 class Gui {
  public:
-  explicit Gui(float scale) : scale_(scale) {
-    ImGui::CreateContext();
-    look::apply(scale);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize =
-        ImVec2(window_options::kInnerWidth * scale, window_options::kInnerHeight * scale);
-    io.DeltaTime = 1.0f / 60.0f;
-    // What a platform back-end would map; keyboard navigation requires it.
-    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
+  explicit Gui(float scale) : scale_(scale) { test::start_headless_gui(scale); }
   ~Gui() { ImGui::DestroyContext(); }
 
   // One frame of the window; the draw data stays readable until the next.

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "headless_gui.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "platform/fs.h"
@@ -62,17 +63,7 @@ constexpr float kRowHeight = 30.0f;
 // does, with fake actions.
 class Gui {
  public:
-  Gui() {
-    ImGui::CreateContext();
-    look::apply(1.0f);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(window_options::kInnerWidth, window_options::kInnerHeight);
-    io.DeltaTime = 1.0f / 60.0f;
-    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
+  Gui() { test::start_headless_gui(1.0f); }
   ~Gui() { ImGui::DestroyContext(); }
 
   // One frame; `bar` and `page` receive the texts each drew.
