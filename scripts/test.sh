@@ -20,24 +20,34 @@ wine_start
 cleanup() { wine_stop; kill "$xvfb_pid" 2>/dev/null; }
 trap cleanup EXIT
 
+# Pass or fail comes from ctest's exit status; the closing line's counts
+# from its JUnit record.
+status=0
 passed=0
 failed=0
 run_suite() {
   local name=$1 dir=$2
   echo "== $name"
-  local log
-  log=$(mktemp)
-  (cd "$dir" && ctest --output-on-failure --timeout 900 "${@:3}") 2>&1 | tee "$log"
-  local p f
-  p=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | tail -n 1)
-  if [ -z "$p" ]; then
-    failed=$((failed + 1))
-  else
-    set -- $p
-    passed=$((passed + $1 - $2))
-    failed=$((failed + $2))
+  local junit="$here/$dir/Testing/korvel-junit.xml" ok=1
+  rm -f "$junit"
+  (cd "$dir" && ctest --output-on-failure --timeout 900 --no-tests=error \
+    --output-junit "$junit" "${@:3}") || ok=0
+  local counts
+  counts=$(/usr/bin/python3 - "$junit" 2>/dev/null <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+states = [case.get("status") for case in ET.parse(sys.argv[1]).getroot().iter("testcase")]
+print(states.count("run"), states.count("fail"))
+PY
+  ) || counts="0 0"
+  set -- $counts
+  passed=$((passed + $1))
+  failed=$((failed + $2))
+  if [ "$ok" -eq 0 ]; then
+    status=1
+    # A failure that names no test (none found, a record not written).
+    [ "$2" -gt 0 ] || failed=$((failed + 1))
   fi
-  rm -f "$log"
 }
 
 run_suite "native" build/linux
@@ -56,12 +66,12 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS
 if sanitized build/asan address,undefined; then
   run_suite "native, ASan + UBSan" build/asan
 else
-  echo "ASan build failed"; failed=$((failed + 1))
+  echo "ASan build failed"; failed=$((failed + 1)); status=1
 fi
 if sanitized build/tsan thread; then
-  run_suite "native, TSan" build/tsan -R 'Worker|WindowState|FrameScheduler|Transitions|e2e_headless'
+  run_suite "native, TSan" build/tsan -L '^threads$'
 else
-  echo "TSan build failed"; failed=$((failed + 1))
+  echo "TSan build failed"; failed=$((failed + 1)); status=1
 fi
 echo "tests: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+exit "$status"

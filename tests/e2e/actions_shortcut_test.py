@@ -2,21 +2,15 @@
 prefix of the tests' own whose PowerShell is a fake that records the command
 line it receives and ends with a chosen code."""
 
-import argparse
 import os
 import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from actions_wine import TestPrefix, windows_path  # noqa: E402
-from common import Checks, fresh_dir  # noqa: E402
+import harness as h  # noqa: E402
+from harness import windows_path  # noqa: E402
 
-POWERSHELL = r"C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe"
-NAME = "KORVEL - Vantorel"
 MESSAGE = "Le raccourci sur le bureau n'a pas pu être créé."
-TEMPLATE = ("$s=(New-Object -ComObject WScript.Shell).CreateShortcut("
-            "[Environment]::GetFolderPath('Desktop')+'\\{}.lnk');"
-            "$s.TargetPath='{}';$s.WorkingDirectory='{}';$s.Description='{}';$s.Save()")
 
 # Folder text, program path and working folder as they must appear in the
 # script (single quotes doubled).
@@ -32,19 +26,13 @@ CASES = [
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--driver", required=True)
-    ap.add_argument("--fake-powershell", required=True)
-    ap.add_argument("--stub", required=True)
-    ap.add_argument("--prefix", required=True)
-    ap.add_argument("--work", required=True)
-    a = ap.parse_args()
-    work = fresh_dir(os.path.join(a.work, "actions-shortcut"))
+    a = h.arguments("driver", "fake-powershell", "stub", "prefix", "work")
+    work = h.fresh_dir(os.path.join(a.work, "actions-shortcut"))
     log = os.path.join(work, "powershell.log")
     out = os.path.join(work, "driver.out")
-    c = Checks()
+    c = h.Checks()
 
-    with TestPrefix(a.prefix) as prefix:
+    with h.WinePrefix(a.prefix) as prefix:
         # After the prefix has started: an update of the prefix by Wine would
         # put its own PowerShell back.
         prefix.install_fake_powershell(a.fake_powershell)
@@ -54,17 +42,15 @@ def main():
                 os.remove(log)
             env = {"KORVEL_TEST_POWERSHELL_LOG": windows_path(log),
                    "KORVEL_TEST_POWERSHELL_EXIT": code}
-            return prefix.run(driver, ["shortcut", folder], cwd, out, env)
+            return prefix.program(driver).run_logged(["shortcut", folder], cwd, out, env)
 
         for folder, target, working in CASES:
             status, output = shortcut(folder)
             c.check(os.path.exists(log), "%s: the fake PowerShell ran" % folder)
             if not os.path.exists(log):
                 continue
-            with open(log, "rb") as f:
-                recorded = f.read().decode("utf-8").split("\n")
-            script = TEMPLATE.format(NAME, target, working, NAME)
-            expected = '"%s" -NoProfile -NonInteractive -Command "%s"' % (POWERSHELL, script)
+            recorded = h.read(log).decode("utf-8").split("\n")
+            expected = h.shortcut_command_line(target, working)
             c.check(recorded[0] == expected, "%s: exact command line" % folder,
                     "got      %r\nexpected %r" % (recorded[0], expected))
             c.check(recorded[1] == windows_path(work),
@@ -84,11 +70,11 @@ def main():
         # lies beside the installer and another in its current folder, as in
         # a downloads folder: neither may run.
         prefix.remove_powershell()
-        planted = fresh_dir(os.path.join(work, "telechargements"))
+        planted = h.fresh_dir(os.path.join(work, "telechargements"))
         driver_copy = os.path.join(planted, "KORVEL_Setup.exe")
         shutil.copyfile(a.driver, driver_copy)
         shutil.copyfile(a.fake_powershell, os.path.join(planted, "powershell.exe"))
-        current = fresh_dir(os.path.join(work, "courant"))
+        current = h.fresh_dir(os.path.join(work, "courant"))
         shutil.copyfile(a.fake_powershell, os.path.join(current, "powershell.exe"))
         status, output = shortcut("C:\\KORVEL", driver=driver_copy, cwd=current)
         c.check(status == 1 and output == MESSAGE + "\n", "absent PowerShell gives the message",

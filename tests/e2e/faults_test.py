@@ -3,18 +3,16 @@ message, and nothing of the user's lost: a read-only file, a file held open
 by another program, a folder where a file goes, a disk that fills up, a
 target deeper than 260 characters, non-ASCII names."""
 
-import argparse
 import os
 import pwd
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Checks, Program, fresh_dir, tree  # noqa: E402
+import harness as h  # noqa: E402
+from harness import SAMPLE_FILES, UNATTENDED, fresh_dir, read, summary, tree  # noqa: E402
 
-VAR = "KORVEL_SETUP_SANS_FENETRE"
 OPEN_FAILED = "Impossible d'écrire %s : "
 
 
@@ -22,11 +20,6 @@ def write(path, data=b"user data"):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Case:
@@ -54,7 +47,7 @@ class Case:
 
 
 def run(prog, target, **kw):
-    r = prog.run({VAR: target}, **kw)
+    r = prog.run({UNATTENDED: target}, **kw)
     return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr
 
 
@@ -82,19 +75,16 @@ def held_open(prog, work, c, holder):
     lisez = case.path("LISEZMOI.txt")
     write(lisez, b"ancien")
     ready, release = case.path("pret.marker"), case.path("fin.marker")
-    h = subprocess.Popen([prog.runner, holder, case.win("LISEZMOI.txt"), case.win("pret.marker"),
-                          case.win("fin.marker")], stdin=subprocess.DEVNULL,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    hold = prog.other(holder).start(None, [case.win("LISEZMOI.txt"), case.win("pret.marker"),
+                                           case.win("fin.marker")])
     try:
-        deadline = time.time() + 60
-        while not os.path.exists(ready) and time.time() < deadline:
-            time.sleep(0.05)
+        h.wait_for_file(ready, step=0.05)
         result = run(prog, case.win())
         check_failure(c, "file held without sharing: message", result,
                       OPEN_FAILED % case.win("LISEZMOI.txt"), 32)
     finally:
         write(release, b"")
-        h.wait(timeout=60)
+        hold.wait(timeout=60)
     c.check(read(lisez) == b"ancien" and case.user_files_intact(),
             "file held without sharing: file and user files unchanged")
 
@@ -116,10 +106,7 @@ def disk_full(prog, work, c, complete):
     if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=80m", "tmpfs", mount]).returncode != 0:
         c.check(False, "disk full: could not mount a small tmpfs (root needed)")
         return
-    # The prefix scripts/wine-run uses when none is set.
-    repo = os.path.dirname(os.path.dirname(os.path.abspath(prog.runner)))
-    prefix = os.environ.get("WINEPREFIX") or os.path.join(repo, "build", "wineprefix")
-    drive = os.path.join(prefix, "dosdevices", "k:")
+    drive = os.path.join(h.project_prefix(), "dosdevices", "k:")
     try:
         if os.path.lexists(drive):
             os.remove(drive)
@@ -155,10 +142,10 @@ def long_path(prog, work, c):
     win = prog.os_path(target)
     c.check(len(win) > 260, "long path: the target is longer than 260 characters", str(len(win)))
     status, out, _ = run(prog, win)
-    c.check(status == 0 and out == "420 fichiers écrits, 0 symboles conservés\n",
-            "long path: installs", repr(out))
-    files = [p for p in tree(target) if os.path.isfile(os.path.join(target, p))]
-    c.check(len(files) == 420, "long path: 420 files on disk", str(len(files)))
+    c.check(status == 0 and out == summary(SAMPLE_FILES, 0), "long path: installs", repr(out))
+    files = h.files_below(target)
+    c.check(len(files) == SAMPLE_FILES, "long path: %d files on disk" % SAMPLE_FILES,
+            str(len(files)))
 
 
 def non_ascii(prog, work, c):
@@ -168,9 +155,9 @@ def non_ascii(prog, work, c):
     user = os.path.join(target, "profils", "Réglages ü 設定 😀.json")
     write(user, b"{}")
     status, out, _ = run(prog, prog.os_path(target))
-    c.check(status == 0 and out == "420 fichiers écrits, 0 symboles conservés\n",
-            "non-ASCII target: installs", repr(out))
-    c.check(os.path.isfile(os.path.join(target, "vantorel.exe")) and read(user) == b"{}",
+    c.check(status == 0 and out == summary(SAMPLE_FILES, 0), "non-ASCII target: installs",
+            repr(out))
+    c.check(os.path.isfile(os.path.join(target, h.PROGRAM_FILE)) and read(user) == b"{}",
             "non-ASCII target: files where expected, user file untouched")
     # A failure names the path exactly, in UTF-8.
     blocker = os.path.join(base, "Bloqué ü 設 😀")
@@ -183,18 +170,14 @@ def non_ascii(prog, work, c):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--runner", required=True)
-    ap.add_argument("--holder", required=True)
-    ap.add_argument("--work", required=True)
-    a = ap.parse_args()
-    prog = Program(a.program, a.runner)
+    a = h.arguments("program", "runner", "work",
+                    holder="a program that holds a file open without sharing")
+    prog = h.Program(a.program, a.runner)
     leftover = os.path.join(a.work, "faults", "disque_plein")
     if os.path.ismount(leftover):
         subprocess.run(["umount", "-l", leftover])
     work = fresh_dir(os.path.join(a.work, "faults"))
-    c = Checks()
+    c = h.Checks()
 
     held_open(prog, work, c, a.holder)
     folder_in_the_way(prog, work, c)
@@ -219,12 +202,12 @@ def read_only_as_user(prog, work, c):
     prefix = os.path.abspath(prefix)
     os.makedirs(prefix, exist_ok=True)
     shutil.chown(prefix, "korveltest")
-    env = ["env", "HOME=" + prefix, "WINEPREFIX=" + prefix, "WINEDEBUG=-all",
-           "WINEDLLOVERRIDES=mscoree,mshtml="]
+    wine = h.wine_env(prefix, base={})
+    env = ["env", "HOME=" + prefix] + ["%s=%s" % kv for kv in sorted(wine.items())]
 
     def as_user(target):
         r = subprocess.run(["runuser", "-u", "korveltest", "--"] + env +
-                           ["%s=%s" % (VAR, target), "/usr/lib/wine/wine64", prog.path],
+                           ["%s=%s" % (UNATTENDED, target), h.WINE, prog.path],
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=300)
         return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr
@@ -232,7 +215,7 @@ def read_only_as_user(prog, work, c):
     try:
         # Made once; its first start speaks on stderr, so not inside a check.
         subprocess.run(["runuser", "-u", "korveltest", "--"] + env +
-                       ["/usr/lib/wine/wine64", "wineboot", "-i"], stdin=subprocess.DEVNULL,
+                       [h.WINE, "wineboot", "-i"], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         read_only(prog, work, c, as_user)
     finally:

@@ -1,44 +1,36 @@
 """Unattended installation on the real installer (natively, or under Wine):
 the output line, the exit status and what lands on disk."""
 
-import argparse
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Checks, Program, fresh_dir, tree  # noqa: E402
-
-VAR = "KORVEL_SETUP_SANS_FENETRE"
+import harness as h  # noqa: E402
+from harness import SAMPLE_BYTES, SAMPLE_FILES, SAMPLE_SYMBOLS, UNATTENDED, summary  # noqa: E402
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--runner", default="")
-    ap.add_argument("--work", required=True)
-    a = ap.parse_args()
-    prog = Program(a.program, a.runner)
-    work = fresh_dir(os.path.join(a.work, "headless"))
-    c = Checks()
+    a = h.arguments("program", "runner", "work")
+    prog = h.Program(a.program, a.runner)
+    work = h.fresh_dir(os.path.join(a.work, "headless"))
+    c = h.Checks()
 
     def install(target, **kw):
-        return prog.run({VAR: target}, **kw)
+        return prog.run({UNATTENDED: target}, **kw)
 
     # Fresh folder, below a folder that does not exist yet; arguments change nothing.
     target = os.path.join(work, "neuf", "KORVEL")
     r = install(prog.os_path(target), args=["--aide", "/S"])
-    c.check(r.stdout == "420 fichiers écrits, 0 symboles conservés\n".encode(),
+    c.check(r.stdout == summary(SAMPLE_FILES, 0).encode(),
             "fresh install prints the summary", repr(r.stdout))
     c.check(r.returncode == 0 and r.stderr == b"", "status 0, nothing on stderr",
             "%d %r" % (r.returncode, r.stderr))
-    files = [p for p in tree(target) if os.path.isfile(os.path.join(target, p))]
-    c.check(len(files) == 420, "420 files on disk", str(len(files)))
+    files = h.files_below(target)
+    c.check(len(files) == SAMPLE_FILES, "%d files on disk" % SAMPLE_FILES, str(len(files)))
     c.check(os.path.isdir(os.path.join(target, "profils")) and
             not os.listdir(os.path.join(target, "profils")), "profils created empty")
     total = sum(os.path.getsize(os.path.join(target, p)) for p in files)
-    c.check(total == 89457657, "89457657 bytes on disk", str(total))
+    c.check(total == SAMPLE_BYTES, "%d bytes on disk" % SAMPLE_BYTES, str(total))
 
     # Update: symbol files and the user's own files are kept.
     sym = os.path.join(target, "symboles")
@@ -48,10 +40,11 @@ def main():
     with open(os.path.join(target, "profils", "Cabinet.json"), "wb") as f:
         f.write(b"{}")
     r = install(prog.os_path(target))
-    c.check(r.stdout == "54 fichiers écrits, 366 symboles conservés\n".encode() and r.returncode == 0,
-            "second install keeps 366 symbols", repr(r.stdout))
-    with open(os.path.join(sym, first_symbol), "rb") as f:
-        c.check(f.read() == b"modified by the user", "a changed symbol file stays as the user left it")
+    c.check(r.stdout == summary(SAMPLE_FILES - SAMPLE_SYMBOLS, SAMPLE_SYMBOLS).encode()
+            and r.returncode == 0,
+            "second install keeps %d symbols" % SAMPLE_SYMBOLS, repr(r.stdout))
+    c.check(h.read(os.path.join(sym, first_symbol)) == b"modified by the user",
+            "a changed symbol file stays as the user left it")
     c.check(os.path.exists(os.path.join(target, "profils", "Cabinet.json")), "user files untouched")
 
     # A target that cannot be created (a file stands in the way).
@@ -66,16 +59,17 @@ def main():
     c.check(r.stderr == b"", "failure writes nothing on stderr", repr(r.stderr))
 
     # An empty value installs into the current folder.
-    here = fresh_dir(os.path.join(work, "courant"))
+    here = h.fresh_dir(os.path.join(work, "courant"))
     r = install("", cwd=here)
-    c.check(r.returncode == 0 and r.stdout.startswith(b"420 fichiers"), "empty value installs here",
-            repr(r.stdout))
-    c.check(os.path.isfile(os.path.join(here, "vantorel.exe")), "vantorel.exe in the current folder")
+    c.check(r.returncode == 0 and r.stdout.startswith(b"%d fichiers" % SAMPLE_FILES),
+            "empty value installs here", repr(r.stdout))
+    c.check(os.path.isfile(os.path.join(here, h.PROGRAM_FILE)),
+            "%s in the current folder" % h.PROGRAM_FILE)
 
     # Without the variable nothing is installed and nothing printed. Without a
     # display either, the window cannot open and the program ends at once.
-    r = prog.run(cwd=here, unset=[VAR, "DISPLAY", "WAYLAND_DISPLAY"], timeout=30) if not prog.windows else None
-    if r is not None:
+    if not prog.windows:
+        r = prog.run(cwd=here, unset=[UNATTENDED, "DISPLAY", "WAYLAND_DISPLAY"], timeout=30)
         c.check(r.stdout == b"", "no variable: nothing on stdout", repr(r.stdout))
 
     if prog.windows:
@@ -86,32 +80,22 @@ def main():
 def running_program(prog, work, installed, c):
     """While the installed program runs, it cannot be replaced: the installer
     stops at the first record and writes nothing else."""
-    folder = fresh_dir(os.path.join(work, "ouvert"))
-    exe = os.path.join(folder, "vantorel.exe")
-    with open(os.path.join(installed, "vantorel.exe"), "rb") as src, open(exe, "wb") as dst:
+    folder = h.fresh_dir(os.path.join(work, "ouvert"))
+    exe = os.path.join(folder, h.PROGRAM_FILE)
+    with open(os.path.join(installed, h.PROGRAM_FILE), "rb") as src, open(exe, "wb") as dst:
         dst.write(src.read())
-    env = dict(os.environ, VANTOREL_ATTENDRE_MS="20000")
-    env.pop(VAR, None)
-    running = subprocess.Popen([prog.runner, exe], cwd=folder, env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               stdin=subprocess.DEVNULL)
-    try:
-        marker = os.path.join(folder, "vantorel_lance.txt")
-        deadline = time.time() + 60
-        while not os.path.exists(marker) and time.time() < deadline:
-            time.sleep(0.1)
-        before = tree(folder)
-        r = prog.run({VAR: prog.os_path(folder)})
+    with prog.other(exe).started(folder, env_extra={"VANTOREL_ATTENDRE_MS": "20000"},
+                                 unset=(UNATTENDED,)):
+        h.wait_for_file(os.path.join(folder, h.LAUNCH_RECORD))
+        before = h.tree(folder)
+        r = prog.run({UNATTENDED: prog.os_path(folder)})
         out = r.stdout.decode("utf-8", "replace")
         expected = ("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n(%s : "
                     % prog.os_path(exe))
         c.check(r.returncode == 1 and out.startswith(expected) and out.endswith(" (os error 32))\n"),
-                "running program: the message for vantorel.exe", repr(out))
-        c.check(tree(folder) == before, "running program: nothing else written",
-                str(sorted(set(tree(folder)) - set(before))))
-    finally:
-        running.kill()
-        running.wait()
+                "running program: the message for %s" % h.PROGRAM_FILE, repr(out))
+        c.check(h.tree(folder) == before, "running program: nothing else written",
+                str(sorted(set(h.tree(folder)) - set(before))))
 
 
 if __name__ == "__main__":

@@ -1,26 +1,18 @@
 """Windowed mode without a display: the window cannot be created, so the
 program says why on standard error, after "Error: ", and ends with status 1."""
 
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Checks, Program, fresh_dir  # noqa: E402
+import harness as h  # noqa: E402
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--runner", default="")
-    ap.add_argument("--work", required=True)
-    a = ap.parse_args()
-    prog = Program(os.path.abspath(a.program), a.runner and os.path.abspath(a.runner))
-    work = fresh_dir(os.path.join(a.work, "window-no-display"))
-    c = Checks()
-
-    r = prog.run(cwd=work, unset=("DISPLAY", "WAYLAND_DISPLAY", "KORVEL_SETUP_SANS_FENETRE"),
-                 timeout=120)
+    a = h.arguments("program", "runner", "work")
+    c = h.Checks()
+    work = h.fresh_dir(os.path.join(a.work, "window-no-display"))
+    r = h.Program(a.program, a.runner).run(cwd=work, unset=("DISPLAY", "WAYLAND_DISPLAY", h.UNATTENDED), timeout=120)
     c.check(r.returncode == 1, "status 1", str(r.returncode))
     lines = r.stderr.decode("utf-8", "replace").splitlines(keepends=True)
     c.check(len(lines) == 1 and lines[0].startswith("Error: ") and lines[0].endswith("\n")

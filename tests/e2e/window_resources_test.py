@@ -3,7 +3,6 @@ of seven PNG images, the French version record and the application manifest;
 and the graphics DLLs, which the program loads from the system folder at run
 time rather than through its import table."""
 
-import argparse
 import io
 import os
 import struct
@@ -14,7 +13,7 @@ import pefile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Checks  # noqa: E402
+import harness as h  # noqa: E402
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -65,9 +64,11 @@ def check_icons(c, pe, icon_png):
 
 def check_version(c, pe):
     fixed = pe.VS_FIXEDFILEINFO[0]
-    c.check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00000008, 0x00010000) and
-            (fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00000008, 0x00010000),
-            "numeric file and product version 0.8.1.0")
+    major, minor, patch = (int(n) for n in h.VERSION.split("."))
+    numeric = (major << 16 | minor, patch << 16)
+    c.check((fixed.FileVersionMS, fixed.FileVersionLS) == numeric and
+            (fixed.ProductVersionMS, fixed.ProductVersionLS) == numeric,
+            "numeric file and product version %s.0" % h.VERSION)
     tables = {}
     translations = []
     for info in pe.FileInfo[0]:
@@ -85,8 +86,8 @@ def check_version(c, pe):
         "ProductName": "Installation de KORVEL - Vantorel",
         "InternalName": "KORVEL_Setup",
         "OriginalFilename": "KORVEL_Setup.exe",
-        "FileVersion": "0.8.1",
-        "ProductVersion": "0.8.1",
+        "FileVersion": h.VERSION,
+        "ProductVersion": h.VERSION,
     }
     for key, value in expected.items():
         c.check(strings.get(key) == value, "%s is \"%s\"" % (key, value), repr(strings.get(key)))
@@ -132,11 +133,8 @@ def check_imports(c, pe):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--icon", required=True, help="the 256-pixel icon PNG the build rendered")
-    a = ap.parse_args()
-    c = Checks()
+    a = h.arguments("program", icon="the 256-pixel icon PNG the build rendered")
+    c = h.Checks()
     pe = pefile.PE(a.program, fast_load=True)
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"],
