@@ -1,12 +1,12 @@
 #include "actions/launch.h"
 
-#include "engine/format.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
-ActionResult launch_installed_program(std::string_view trimmed_folder) {
+platform::MaybeError launch_installed_program(std::string_view trimmed_folder) {
   const std::string program = installed_program_path(trimmed_folder);
   if (platform::spawn_detached(program, std::string(trimmed_folder))) {
-    return format_message(kLaunchFailedTemplate, program);
+    return platform::format_message(kLaunchFailedTemplate, program);
   }
   return std::nullopt;
 }

@@ -13,4 +13,4 @@ inline constexpr const char* kLaunchFailedTemplate = "KORVEL n'a pas pu être la
 // installer. On failure (missing file, not a program, refused by the system)
 // the message is kLaunchFailedTemplate with the program path; the system's
 // error text is not part of it. Meant for the GUI thread.
-ActionResult launch_installed_program(std::string_view trimmed_folder);
+platform::MaybeError launch_installed_program(std::string_view trimmed_folder);

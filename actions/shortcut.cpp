@@ -1,9 +1,9 @@
 #include "actions/shortcut.h"
 
-#include "engine/format.h"
 #include "engine/install.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string quote_for_powershell(std::string_view path) {
 }
 
 std::string shortcut_script(std::string_view program_path, std::string_view trimmed_folder) {
-  return format_message(kScriptTemplate, kShortcutName, quote_for_powershell(program_path),
+  return platform::format_message(kScriptTemplate, kShortcutName, quote_for_powershell(program_path),
                         quote_for_powershell(trimmed_folder), kShortcutName);
 }
 
@@ -60,15 +60,16 @@ std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder) {
           shortcut_script(installed_program_path(trimmed_folder), trimmed_folder)};
 }
 
-ActionResult create_desktop_shortcut(std::string_view trimmed_folder) {
+platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
   // By full path: a bare "powershell" would be looked up in the installer's
   // own folder and the current folder first, typically a downloads folder
   // where anybody may have left a powershell.exe.
   const auto powershell = platform::powershell_path();
   if (!powershell) return kShortcutFailedMessage;
-  const platform::RunResult run = platform::run_and_wait(
-      *powershell, shortcut_arguments(trimmed_folder), platform::ConsoleWindow::kNone);
+  std::uint32_t exit_code = 0;
+  const platform::MaybeError error = platform::run_and_wait(
+      *powershell, shortcut_arguments(trimmed_folder), platform::ConsoleWindow::kNone, &exit_code);
   // Why it failed (the system's error, PowerShell's output) is not shown.
-  if (run.exit_code != 0u) return kShortcutFailedMessage;
+  if (error || exit_code != 0) return kShortcutFailedMessage;
   return std::nullopt;
 }

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-// What a post-installation action reports: nothing on success, otherwise one
-// French message ready to show.
-using ActionResult = std::optional<std::string>;
+#include "platform/error.h"
+
+// Each action reports nothing on success, otherwise one French message ready
+// to show (a platform::MaybeError).
 
 // Name of the link file (with ".lnk" added) and its description.
 inline constexpr const char* kShortcutName = "KORVEL - Vantorel";
@@ -46,4 +47,4 @@ std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder);
 // a console window and returns only when it has ended, however long that
 // takes. Success is an exit code of 0; anything else, PowerShell missing
 // included, gives kShortcutFailedMessage. Meant for the GUI thread.
-ActionResult create_desktop_shortcut(std::string_view trimmed_folder);
+platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder);

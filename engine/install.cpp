@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/format.h"
+#include "platform/text.h"
 #include "engine/package_reader.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -37,7 +37,7 @@ std::uint64_t little_endian(const std::uint8_t* bytes, int width) {
 }
 
 InstallFailure unreadable(const std::string& error) {
-  return {format_message("Paquet illisible : {}", error)};
+  return {platform::format_message("Paquet illisible : {}", error)};
 }
 
 }  // namespace
@@ -45,17 +45,17 @@ InstallFailure unreadable(const std::string& error) {
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint) {
   if (auto error = platform::create_dir_all(target)) {
-    return InstallFailure{format_message("Impossible de créer le dossier {} : {}",
-                                         text::lossy_utf8(target), *error)};
+    return InstallFailure{platform::format_message("Impossible de créer le dossier {} : {}",
+                                         platform::lossy_utf8(target), *error)};
   }
 
   PackageReader reader(package);
   InstallSummary summary;
   for (;;) {
     std::uint8_t kind = 0;
-    const auto first = reader.read(&kind, 1);
-    if (first.error) return unreadable(*first.error);
-    if (first.count == 0) return summary;  // the package ends between records
+    std::size_t got = 0;
+    if (auto error = reader.read(&kind, 1, &got)) return unreadable(*error);
+    if (got == 0) return summary;  // the package ends between records
 
     std::uint8_t length_bytes[2];
     if (auto error = reader.read_exact(length_bytes, 2)) return unreadable(*error);
@@ -63,17 +63,17 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     if (auto error = reader.read_exact(reinterpret_cast<std::uint8_t*>(name.data()), name.size())) {
       return unreadable(*error);
     }
-    if (!text::is_valid_utf8(name)) return InstallFailure{"Paquet illisible (nom de fichier)"};
-    if (!name_is_safe(name)) return InstallFailure{format_message("Paquet illisible (chemin {})", name)};
+    if (!platform::is_valid_utf8(name)) return InstallFailure{"Paquet illisible (nom de fichier)"};
+    if (!name_is_safe(name)) return InstallFailure{platform::format_message("Paquet illisible (chemin {})", name)};
 
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '/', platform::kPathSeparator);
     const std::string full = platform::path_join(target, relative);
-    const std::string shown = text::lossy_utf8(full);
+    const std::string shown = platform::lossy_utf8(full);
 
     if (kind == kDirectoryKind) {
       if (auto error = platform::create_dir_all(full)) {
-        return InstallFailure{format_message("Impossible de créer {} : {}", shown, *error)};
+        return InstallFailure{platform::format_message("Impossible de créer {} : {}", shown, *error)};
       }
       continue;
     }
@@ -93,16 +93,16 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
           slash == std::string::npos ? target : platform::path_join(target, relative.substr(0, slash));
       if (auto error = platform::create_dir_all(parent)) {
         return InstallFailure{
-            format_message("Impossible de créer {} : {}", text::lossy_utf8(parent), *error)};
+            platform::format_message("Impossible de créer {} : {}", platform::lossy_utf8(parent), *error)};
       }
       platform::FileWriter file;
       if (auto error = file.create(full)) {
         if (name == kProgramFileName) {
-          return InstallFailure{format_message(
+          return InstallFailure{platform::format_message(
               "KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n({} : {})",
               shown, *error)};
         }
-        return InstallFailure{format_message("Impossible d'écrire {} : {}", shown, *error)};
+        return InstallFailure{platform::format_message("Impossible d'écrire {} : {}", shown, *error)};
       }
       auto error = reader.copy_to(size, [&file](const std::uint8_t* data, std::size_t n) {
         return file.write_all(data, n);
@@ -112,7 +112,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
         // A symbol file is written only where nothing existed, and any later
         // installation would keep a truncated one for good: take it away.
         if (under_symbols) platform::remove_file(full);
-        return InstallFailure{format_message("Écriture de {} interrompue : {}", shown, *error)};
+        return InstallFailure{platform::format_message("Écriture de {} interrompue : {}", shown, *error)};
       }
       ++summary.files_written;
     }

@@ -24,10 +24,11 @@ PackageReader::PackageReader(std::span<const std::uint8_t> compressed)
 
 PackageReader::~PackageReader() { inflateEnd(&state_->stream); }
 
-PackageReader::ReadResult PackageReader::read(std::uint8_t* out, std::size_t size) {
+platform::MaybeError PackageReader::read(std::uint8_t* out, std::size_t size, std::size_t* count) {
   State& s = *state_;
-  if (s.error) return {0, s.error};
-  if (s.finished || size == 0) return {0, std::nullopt};
+  *count = 0;
+  if (s.error) return s.error;
+  if (s.finished || size == 0) return std::nullopt;
   z_stream& z = s.stream;
   z.next_out = out;
   z.avail_out = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
@@ -48,46 +49,47 @@ PackageReader::ReadResult PackageReader::read(std::uint8_t* out, std::size_t siz
     }
     if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_STREAM_ERROR) {
       s.error = kCorruptDeflate;
-      return {0, s.error};
+      return s.error;
     }
     if (ret == Z_MEM_ERROR) {
       s.error = "out of memory";
-      return {0, s.error};
+      return s.error;
     }
     // No input left anywhere and the final block has not ended.
     if (z.avail_in == 0 && s.consumed == s.input.size() && z.avail_out == wanted &&
         (ret == Z_BUF_ERROR || avail_in_before == 0)) {
       s.error = kIncompleteDeflate;
-      return {0, s.error};
+      return s.error;
     }
   }
-  return {wanted - z.avail_out, std::nullopt};
+  *count = wanted - z.avail_out;
+  return std::nullopt;
 }
 
-std::optional<std::string> PackageReader::read_exact(std::uint8_t* out, std::size_t size) {
+platform::MaybeError PackageReader::read_exact(std::uint8_t* out, std::size_t size) {
   while (size > 0) {
-    const ReadResult r = read(out, size);
-    if (r.error) return r.error;
-    if (r.count == 0) return std::string(kShortRead);
-    out += r.count;
-    size -= r.count;
+    std::size_t count = 0;
+    if (auto error = read(out, size, &count)) return error;
+    if (count == 0) return std::string(kShortRead);
+    out += count;
+    size -= count;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> PackageReader::copy_to(std::uint64_t size, const Sink& sink) {
+platform::MaybeError PackageReader::copy_to(std::uint64_t size, const Sink& sink) {
   std::uint8_t piece[kCopyPiece];
   while (size > 0) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kCopyPiece));
-    const ReadResult r = read(piece, want);
-    if (r.error) return r.error;
-    if (r.count == 0) return std::string(kShortRead);
-    if (auto sink_error = sink(piece, r.count)) return sink_error;
-    size -= r.count;
+    std::size_t count = 0;
+    if (auto error = read(piece, want, &count)) return error;
+    if (count == 0) return std::string(kShortRead);
+    if (auto sink_error = sink(piece, count)) return sink_error;
+    size -= count;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> PackageReader::skip(std::uint64_t size) {
-  return copy_to(size, [](const std::uint8_t*, std::size_t) { return std::optional<std::string>(); });
+platform::MaybeError PackageReader::skip(std::uint64_t size) {
+  return copy_to(size, [](const std::uint8_t*, std::size_t) { return platform::MaybeError(); });
 }

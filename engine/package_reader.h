@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "platform/error.h"
+
 // Error texts of the reader; they reach the user inside "Paquet illisible : {}".
 inline constexpr const char* kCorruptDeflate = "corrupt deflate stream";
 inline constexpr const char* kIncompleteDeflate = "incomplete deflate stream";
@@ -28,25 +30,21 @@ class PackageReader {
   PackageReader(const PackageReader&) = delete;
   PackageReader& operator=(const PackageReader&) = delete;
 
-  // Reads up to `size` bytes into `out`; returns how many, 0 at the end of the
-  // data, or the error's text. Errors are sticky.
-  struct ReadResult {
-    std::size_t count = 0;
-    std::optional<std::string> error;
-  };
-  ReadResult read(std::uint8_t* out, std::size_t size);
+  // Reads up to `size` bytes into `out` and stores how many in `*count`: 0
+  // at the end of the data. Errors are sticky.
+  platform::MaybeError read(std::uint8_t* out, std::size_t size, std::size_t* count);
 
   // Reads exactly `size` bytes, or fails (kShortRead when the data ends first).
-  std::optional<std::string> read_exact(std::uint8_t* out, std::size_t size);
+  platform::MaybeError read_exact(std::uint8_t* out, std::size_t size);
 
   // Hands the next `size` bytes to `sink` in pieces of at most kCopyPiece,
   // each piece accepted before the next is read. Fails with the reader's
   // error, with kShortRead when the data ends first, or with the sink's error.
-  using Sink = std::function<std::optional<std::string>(const std::uint8_t*, std::size_t)>;
-  std::optional<std::string> copy_to(std::uint64_t size, const Sink& sink);
+  using Sink = std::function<platform::MaybeError(const std::uint8_t*, std::size_t)>;
+  platform::MaybeError copy_to(std::uint64_t size, const Sink& sink);
 
   // Reads and discards the next `size` bytes.
-  std::optional<std::string> skip(std::uint64_t size);
+  platform::MaybeError skip(std::uint64_t size);
 
  private:
   struct State;

@@ -3,7 +3,8 @@
 // and written sequentially.
 //
 // Paths are std::string (WTF-8 on Windows, raw bytes on POSIX). Every error is
-// returned as its ready-made text, "<system message> (os error <code>)".
+// returned as its ready-made text, "<system message> (os error <code>)"
+// (platform/error.h).
 #pragma once
 
 #include <cstddef>
@@ -12,14 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error.h"
+
 namespace platform {
-
-// Text of an error: nothing on success.
-using MaybeError = std::optional<std::string>;
-
-// "<system message> (os error <code>)" for an error code of this platform
-// (GetLastError on Windows, errno on POSIX).
-std::string os_error_text(int code);
 
 // The separator this platform puts between path components.
 extern const char kPathSeparator;

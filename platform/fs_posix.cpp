@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -12,17 +11,13 @@ namespace platform {
 
 const char kPathSeparator = '/';
 
-std::string os_error_text(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
 std::string path_join(std::string_view base, std::string_view name) {
-  return paths::posix_join(base, name);
+  return platform::posix_join(base, name);
 }
 
-std::optional<std::string> path_parent(std::string_view path) { return paths::posix_parent(path); }
+std::optional<std::string> path_parent(std::string_view path) { return platform::posix_parent(path); }
 
-std::string path_file_name(std::string_view path) { return paths::posix_file_name(path); }
+std::string path_file_name(std::string_view path) { return platform::posix_file_name(path); }
 
 namespace {
 

@@ -9,31 +9,15 @@ using win32::widen_path;
 
 const char kPathSeparator = '\\';
 
-std::string os_error_text(int code) {
-  wchar_t* buffer = nullptr;
-  const DWORD len = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring message;
-  if (len > 0 && buffer != nullptr) message.assign(buffer, len);
-  if (buffer != nullptr) LocalFree(buffer);
-  // The system's texts end with a line break that does not belong in ours.
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
-    message.pop_back();
-  }
-  if (message.empty()) message = L"Unknown error";
-  return win32::narrow(message) + " (os error " + std::to_string(static_cast<unsigned>(code)) + ")";
-}
-
 std::string path_join(std::string_view base, std::string_view name) {
-  return paths::windows_join(base, name);
+  return platform::windows_join(base, name);
 }
 
 std::optional<std::string> path_parent(std::string_view path) {
-  return paths::windows_parent(path);
+  return platform::windows_parent(path);
 }
 
-std::string path_file_name(std::string_view path) { return paths::windows_file_name(path); }
+std::string path_file_name(std::string_view path) { return platform::windows_file_name(path); }
 
 namespace {
 

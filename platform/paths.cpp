@@ -1,6 +1,6 @@
 #include "platform/paths.h"
 
-namespace paths {
+namespace platform {
 namespace {
 
 bool is_win_sep(char c) { return c == '\\' || c == '/'; }
@@ -91,4 +91,4 @@ std::string posix_file_name(std::string_view path) {
                          [](char c) { return c == '/'; });
 }
 
-}  // namespace paths
+}  // namespace platform

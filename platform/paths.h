@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace paths {
+namespace platform {
 
 // Joins `base` and a relative `name` the way Windows does: a "\" is put
 // between them unless `base` is empty, already ends with "\" or "/", or is a
@@ -31,4 +31,4 @@ std::string windows_file_name(std::string_view path);
 // The last component by POSIX rules.
 std::string posix_file_name(std::string_view path);
 
-}  // namespace paths
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs.h"
+#include "platform/error.h"
 
 namespace platform {
 
@@ -21,21 +21,14 @@ enum class ConsoleWindow {
   kNone,     // a console program gets no console window (Windows only)
 };
 
-// What run_and_wait reports.
-struct RunResult {
-  // The program's exit code when it was started and ran to its end; none
-  // when it could not be started or waited for.
-  std::optional<std::uint32_t> exit_code;
-  // Why there is no exit code; empty otherwise.
-  std::string error;
-};
-
 // Starts the program at `program_path` with `args` (each one argument of its
 // own, quoted for the system as needed) and waits, with no time limit, until
-// it ends. The program inherits this process's standard streams and current
-// folder. On POSIX an end by a signal counts as an error.
-RunResult run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
-                       ConsoleWindow window);
+// it ends, then stores its exit code in `*exit_code`. Fails, leaving
+// `*exit_code` alone, when the program could not be started or waited for.
+// The program inherits this process's standard streams and current folder.
+// On POSIX an end by a signal counts as an error.
+MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
+                        ConsoleWindow window, std::uint32_t* exit_code);
 
 // Starts the program at `program_path` with no arguments and `working_dir` as
 // its current folder, and returns at once: nothing of the new process is kept

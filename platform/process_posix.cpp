@@ -57,6 +57,25 @@ int read_report(int fd) {
   return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
+// Forks a child that can tell its parent, through a pipe closed on exec, why
+// it could not start its program. In the parent `*pid` is the child and
+// `*report` the pipe's reading end; in the child `*pid` is 0 and `*report`
+// the writing end.
+MaybeError fork_with_report(pid_t* pid, int* report) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return os_error_text(errno);
+  *pid = ::fork();
+  if (*pid < 0) {
+    const int error = errno;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return os_error_text(error);
+  }
+  ::close(ends[*pid == 0 ? 0 : 1]);
+  *report = ends[*pid == 0 ? 1 : 0];
+  return std::nullopt;
+}
+
 int wait_for(pid_t pid, int& status) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errno;
@@ -66,30 +85,22 @@ int wait_for(pid_t pid, int& status) {
 
 }  // namespace
 
-RunResult run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
-                       ConsoleWindow /*window: consoles are a Windows notion*/) {
+MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
+                        ConsoleWindow /*window: consoles are a Windows notion*/,
+                        std::uint32_t* exit_code) {
   const ArgumentVector argv(program_path, args);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return {std::nullopt, os_error_text(errno)};
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int error = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return {std::nullopt, os_error_text(error)};
-  }
-  if (pid == 0) {
-    ::close(report[0]);
-    exec_in_child(program_path.c_str(), argv.get(), nullptr, report[1]);
-  }
-  ::close(report[1]);
-  const int start_error = read_report(report[0]);
+  pid_t pid = 0;
+  int report = -1;
+  if (auto error = fork_with_report(&pid, &report)) return error;
+  if (pid == 0) exec_in_child(program_path.c_str(), argv.get(), nullptr, report);
+  const int start_error = read_report(report);
   int status = 0;
   const int wait_error = wait_for(pid, status);
-  if (start_error != 0) return {std::nullopt, os_error_text(start_error)};
-  if (wait_error != 0) return {std::nullopt, os_error_text(wait_error)};
-  if (WIFEXITED(status)) return {static_cast<std::uint32_t>(WEXITSTATUS(status)), {}};
-  return {std::nullopt, "terminated by signal " + std::to_string(WTERMSIG(status))};
+  if (start_error != 0) return os_error_text(start_error);
+  if (wait_error != 0) return os_error_text(wait_error);
+  if (!WIFEXITED(status)) return "terminated by signal " + std::to_string(WTERMSIG(status));
+  *exit_code = static_cast<std::uint32_t>(WEXITSTATUS(status));
+  return std::nullopt;
 }
 
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir) {
@@ -102,26 +113,18 @@ MaybeError spawn_detached(const std::string& program_path, const std::string& wo
     program = std::string(cwd) + "/" + program;
   }
   const ArgumentVector argv(program, {});
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return os_error_text(errno);
   // Two forks: the middle process ends at once and is reaped here, so the
   // program is nobody's child to wait for and leaves no zombie behind.
-  const pid_t middle = ::fork();
-  if (middle < 0) {
-    const int error = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return os_error_text(error);
-  }
+  pid_t middle = 0;
+  int report = -1;
+  if (auto error = fork_with_report(&middle, &report)) return error;
   if (middle == 0) {
-    ::close(report[0]);
     const pid_t program_pid = ::fork();
-    if (program_pid < 0) report_and_exit(report[1], errno);
+    if (program_pid < 0) report_and_exit(report, errno);
     if (program_pid > 0) ::_exit(0);
-    exec_in_child(program.c_str(), argv.get(), working_dir.c_str(), report[1]);
+    exec_in_child(program.c_str(), argv.get(), working_dir.c_str(), report);
   }
-  ::close(report[1]);
-  const int start_error = read_report(report[0]);
+  const int start_error = read_report(report);
   int status = 0;
   wait_for(middle, status);
   if (start_error != 0) return os_error_text(start_error);

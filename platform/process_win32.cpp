@@ -77,22 +77,23 @@ DWORD create_process(const std::string& program_path, const std::vector<std::str
 
 }  // namespace
 
-RunResult run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
-                       ConsoleWindow window) {
+MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
+                        ConsoleWindow window, std::uint32_t* exit_code) {
   const DWORD flags = window == ConsoleWindow::kNone ? CREATE_NO_WINDOW : 0;
   Started started;
   if (const DWORD error = create_process(program_path, args, nullptr, flags, started)) {
-    return {std::nullopt, os_error_text(static_cast<int>(error))};
+    return os_error_text(static_cast<int>(error));
   }
   started.thread.reset();
   if (WaitForSingleObject(started.process.get(), INFINITE) != WAIT_OBJECT_0) {
-    return {std::nullopt, os_error_text(static_cast<int>(GetLastError()))};
+    return os_error_text(static_cast<int>(GetLastError()));
   }
   DWORD code = 0;
   if (!GetExitCodeProcess(started.process.get(), &code)) {
-    return {std::nullopt, os_error_text(static_cast<int>(GetLastError()))};
+    return os_error_text(static_cast<int>(GetLastError()));
   }
-  return {code, {}};
+  *exit_code = code;
+  return std::nullopt;
 }
 
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace text {
+namespace platform {
 namespace {
 
 // Decodes one generalized UTF-8 sequence (surrogates allowed) at `s[i]`.
@@ -145,4 +145,4 @@ std::string trim_unicode_whitespace(std::string_view s) {
   return std::string(s.substr(begin, end - begin));
 }
 
-}  // namespace text
+}  // namespace platform

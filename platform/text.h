@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace text {
+namespace platform {
 
 // True when `s` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -30,4 +30,23 @@ std::string lossy_utf8(std::string_view s);
 // UTF-8 string; invalid bytes are never removed.
 std::string trim_unicode_whitespace(std::string_view s);
 
-}  // namespace text
+// Fills the "{}" places of a message template, in order:
+// format_message("a {} b {}", "x", "y") == "a x b y". Values are texts;
+// counts are passed as std::to_string(n) (plain decimal digits).
+template <typename... Values>
+std::string format_message(std::string_view templ, const Values&... values) {
+  std::string out;
+  std::string_view rest = templ;
+  const auto fill_next = [&](std::string_view value) {
+    const auto at = rest.find("{}");
+    if (at == std::string_view::npos) return;
+    out.append(rest.substr(0, at));
+    out.append(value);
+    rest.remove_prefix(at + 2);
+  };
+  (fill_next(std::string_view(values)), ...);
+  out.append(rest);
+  return out;
+}
+
+}  // namespace platform

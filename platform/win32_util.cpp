@@ -6,12 +6,12 @@ namespace platform::win32 {
 
 std::optional<std::wstring> widen(std::string_view s) {
   std::u16string u16;
-  if (!text::utf16_from_wtf8(s, u16)) return std::nullopt;
+  if (!platform::utf16_from_wtf8(s, u16)) return std::nullopt;
   return std::wstring(u16.begin(), u16.end());
 }
 
 std::string narrow(std::wstring_view s) {
-  return text::wtf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
+  return platform::wtf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
 }
 
 std::optional<std::wstring> widen_path(std::string_view path) {

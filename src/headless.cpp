@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "engine/format.h"
+#include "platform/text.h"
 #include "engine/install.h"
 #include "platform/env.h"
 
@@ -11,7 +11,7 @@ int run_headless(const std::string& target) {
   DetachedRepaintRequester repaint;
   const InstallOutcome outcome = install_package(target, progress, repaint);
   if (const auto* summary = std::get_if<InstallSummary>(&outcome)) {
-    platform::write_stdout(format_message("{} fichiers écrits, {} symboles conservés\n",
+    platform::write_stdout(platform::format_message("{} fichiers écrits, {} symboles conservés\n",
                                           std::to_string(summary->files_written),
                                           std::to_string(summary->symbols_kept)));
     return 0;

@@ -3,7 +3,7 @@
 // installation and the window.
 #include "platform/env.h"
 #include "src/headless.h"
-#include "src/window_launch.h"
+#include "src/window_shell.h"
 
 int main() {
   if (const auto target = platform::environment_variable(kHeadlessVariable)) {

@@ -1,8 +1,5 @@
 #include "window/buttons.h"
 
-#include <variant>
-
-#include "engine/install.h"
 #include "window/look.h"
 
 namespace {
@@ -19,12 +16,6 @@ constexpr ImU32 kWhite = look::rgb(0xFFFFFF);
 constexpr ImU32 kBlack = look::rgb(0x000000);
 
 }  // namespace
-
-StageActions real_stage_actions() {
-  // The three-argument install_package extracts the package built into the
-  // program.
-  return {static_cast<InstallFunction>(&install_package), real_post_install_actions()};
-}
 
 bool primary_button(RightToLeftArea& area, const char* label, bool enabled) {
   const ImVec2 size = RightToLeftArea::button_size(label, look::pt(kPrimaryButtonMinimum));
@@ -53,29 +44,13 @@ bool plain_button(RightToLeftArea& area, const char* label) {
 
 void draw_stage_buttons(InstallerApp& app, RightToLeftArea& area,
                         const std::shared_ptr<RepaintRequester>& repaint, const CloseRequest& close,
-                        const StageActions& actions) {
+                        const WindowServices& services) {
   // The buttons are those of the stage at the start of the frame; what one of
   // them changes shows in the page below and in the next frame's bar.
-  if (std::holds_alternative<ChooseFolder>(app.stage)) {
-    if (primary_button(area, "Installer", can_start_installation(app))) {
-      start_installation(app, repaint, actions.install);
-    }
-    if (plain_button(area, "Annuler")) close();
-  } else if (std::holds_alternative<Installing>(app.stage)) {
-    // Nothing stops a running installation.
-    primary_button(area, "Installation…", false);
-  } else if (std::holds_alternative<Done>(app.stage)) {
-    // Blocks while the shortcut's PowerShell runs.
-    if (primary_button(area, "Terminer") && finish_installation(app, actions.finish)) close();
-  } else if (std::holds_alternative<Failed>(app.stage)) {
-    if (plain_button(area, "Fermer")) close();
-    if (primary_button(area, "Réessayer")) retry(app);
+  for (const StageButton& button : stage_buttons(app)) {
+    const bool activated = button.look == ButtonLook::kPrimary
+                               ? primary_button(area, button.label, button.enabled)
+                               : plain_button(area, button.label);
+    if (activated && carry_out(app, button.command, services, repaint)) close();
   }
-}
-
-void draw_stage_buttons(InstallerApp& app, RightToLeftArea& area,
-                        const std::shared_ptr<RepaintRequester>& repaint,
-                        const CloseRequest& close) {
-  static const StageActions actions = real_stage_actions();
-  draw_stage_buttons(app, area, repaint, close, actions);
 }

@@ -10,14 +10,15 @@
 #include <string>
 
 #include "imgui.h"
+#include "platform/error.h"
 #include "window/installer_app.h"
 #include "window/png_image.h"
 
 class D3D12Renderer {
  public:
-  // The device, queue and swap chain for `window`. On failure returns null
-  // and says what failed in `error`.
-  static std::unique_ptr<D3D12Renderer> create(HWND window, std::string& error);
+  // The device, queue and swap chain for `window`, in `*out`; on failure says
+  // what failed.
+  static platform::MaybeError create(HWND window, std::unique_ptr<D3D12Renderer>* out);
 
   // Waits for the GPU, then releases everything, the toolkit's back-end
   // included (the GUI context must still exist).
@@ -28,7 +29,7 @@ class D3D12Renderer {
 
   // Starts the toolkit's Direct3D 12 back-end on this device; the GUI
   // context must exist.
-  bool start_toolkit_backend(std::string& error);
+  platform::MaybeError start_toolkit_backend();
 
   // An RGBA picture as a texture the toolkit can draw (linear filtering, no
   // mipmaps); none when the GPU refuses it. One texture at most.
@@ -37,12 +38,12 @@ class D3D12Renderer {
   // Before ImGui::NewFrame().
   void new_frame();
 
-  // Draws the frame's draw data on white and presents it. False, with
-  // `error`, when the device is lost or presenting fails.
-  bool render(ImDrawData* draw_data, std::string& error);
+  // Draws the frame's draw data on white and presents it. Fails when the
+  // device is lost or presenting fails.
+  platform::MaybeError render(ImDrawData* draw_data);
 
   // The window's client area is now `width` x `height` pixels.
-  bool resize(UINT width, UINT height, std::string& error);
+  platform::MaybeError resize(UINT width, UINT height);
 
   // The font atlas was rebuilt (new scale): the back-end uploads it again
   // at the next frame.
@@ -53,7 +54,3 @@ class D3D12Renderer {
   struct Device;
   std::unique_ptr<Device> d_;
 };
-
-// "<system message> (HRESULT 0x887A0004)", or just the code in parentheses
-// when the system has no message for it.
-std::string hresult_text(HRESULT hr);

@@ -14,6 +14,8 @@
 #include "window/system_dlls.h"
 
 using Microsoft::WRL::ComPtr;
+using platform::hresult_text;
+using platform::MaybeError;
 
 namespace {
 
@@ -40,23 +42,6 @@ D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, D3D12_RESOURCE_STATE
 }
 
 }  // namespace
-
-std::string hresult_text(HRESULT hr) {
-  char code[32];
-  std::snprintf(code, sizeof code, "HRESULT 0x%08lX", static_cast<unsigned long>(hr));
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring message(buffer != nullptr ? buffer : L"", length);
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.')) {
-    message.pop_back();
-  }
-  if (message.empty()) return std::string("(") + code + ")";
-  return platform::win32::narrow(message) + " (" + code + ")";
-}
 
 struct D3D12Renderer::Device {
   HWND window = nullptr;
@@ -121,29 +106,22 @@ struct D3D12Renderer::Device {
   }
 };
 
-std::unique_ptr<D3D12Renderer> D3D12Renderer::create(HWND window, std::string& error) {
+MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* out) {
   // Loaded before the toolkit's back-end asks for d3d12.dll by name: it then
   // finds this one already in the process.
   const auto create_device =
       system_dlls::function<CreateDeviceFunction>(L"d3d12.dll", "D3D12CreateDevice");
-  if (create_device == nullptr) {
-    error = "Direct3D 12 is not available (d3d12.dll)";
-    return nullptr;
-  }
+  if (create_device == nullptr) return "Direct3D 12 is not available (d3d12.dll)";
   const auto create_factory =
       system_dlls::function<CreateFactoryFunction>(L"dxgi.dll", "CreateDXGIFactory1");
-  if (create_factory == nullptr) {
-    error = "DXGI is not available (dxgi.dll)";
-    return nullptr;
-  }
+  if (create_factory == nullptr) return "DXGI is not available (dxgi.dll)";
 
   std::unique_ptr<D3D12Renderer> renderer(new D3D12Renderer());
   renderer->d_ = std::make_unique<Device>();
   Device& d = *renderer->d_;
   d.window = window;
-  auto failed = [&error](const char* what, HRESULT hr) {
-    error = std::string(what) + ": " + hresult_text(hr);
-    return nullptr;
+  auto failed = [](const char* what, HRESULT hr) -> MaybeError {
+    return std::string(what) + ": " + hresult_text(hr);
   };
 
   HRESULT hr = create_device(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
@@ -205,26 +183,25 @@ std::unique_ptr<D3D12Renderer> D3D12Renderer::create(HWND window, std::string& e
   factory->MakeWindowAssociation(window, DXGI_MWA_NO_ALT_ENTER);
   hr = d.create_back_buffer_views();
   if (FAILED(hr)) return failed("the swap chain's buffers could not be used", hr);
-  return renderer;
+  *out = std::move(renderer);
+  return std::nullopt;
 }
 
 D3D12Renderer::~D3D12Renderer() = default;
 
-bool D3D12Renderer::start_toolkit_backend(std::string& error) {
+MaybeError D3D12Renderer::start_toolkit_backend() {
   Device& d = *d_;
   if (!ImGui_ImplDX12_Init(d.device.Get(), kBackBuffers, kFormat, d.srv_heap.Get(),
                            d.srv_cpu(kFontDescriptor), d.srv_gpu(kFontDescriptor))) {
-    error = "the Direct3D 12 renderer could not be started";
-    return false;
+    return "the Direct3D 12 renderer could not be started";
   }
   d.backend_started = true;
   // The back-end builds its pipeline (and compiles its shaders) lazily; do it
   // now so that a failure is reported before the window shows.
   if (!ImGui_ImplDX12_CreateDeviceObjects()) {
-    error = "the Direct3D 12 renderer's shaders could not be prepared (d3dcompiler_47.dll)";
-    return false;
+    return "the Direct3D 12 renderer's shaders could not be prepared (d3dcompiler_47.dll)";
   }
-  return true;
+  return std::nullopt;
 }
 
 std::optional<TextureId> D3D12Renderer::upload(const RgbaImage& image) {
@@ -317,14 +294,11 @@ std::optional<TextureId> D3D12Renderer::upload(const RgbaImage& image) {
 
 void D3D12Renderer::new_frame() { ImGui_ImplDX12_NewFrame(); }
 
-bool D3D12Renderer::render(ImDrawData* draw_data, std::string& error) {
+MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
   Device& d = *d_;
   HRESULT hr = d.allocator->Reset();
   if (SUCCEEDED(hr)) hr = d.commands->Reset(d.allocator.Get(), nullptr);
-  if (FAILED(hr)) {
-    error = "a Direct3D 12 frame could not be started: " + hresult_text(hr);
-    return false;
-  }
+  if (FAILED(hr)) return "a Direct3D 12 frame could not be started: " + hresult_text(hr);
   const UINT index = d.swap_chain->GetCurrentBackBufferIndex();
   ID3D12Resource* target = d.back_buffers[index].Get();
   const D3D12_RESOURCE_BARRIER to_target =
@@ -340,32 +314,23 @@ bool D3D12Renderer::render(ImDrawData* draw_data, std::string& error) {
       transition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
   d.commands->ResourceBarrier(1, &to_present);
   hr = d.commands->Close();
-  if (FAILED(hr)) {
-    error = "a Direct3D 12 frame could not be recorded: " + hresult_text(hr);
-    return false;
-  }
+  if (FAILED(hr)) return "a Direct3D 12 frame could not be recorded: " + hresult_text(hr);
   ID3D12CommandList* lists[] = {d.commands.Get()};
   d.queue->ExecuteCommandLists(1, lists);
   hr = d.swap_chain->Present(1, 0);
   d.wait_for_gpu();
-  if (FAILED(hr)) {
-    error = "the frame could not be presented: " + hresult_text(hr);
-    return false;
-  }
-  return true;
+  if (FAILED(hr)) return "the frame could not be presented: " + hresult_text(hr);
+  return std::nullopt;
 }
 
-bool D3D12Renderer::resize(UINT width, UINT height, std::string& error) {
+MaybeError D3D12Renderer::resize(UINT width, UINT height) {
   Device& d = *d_;
   d.wait_for_gpu();
   for (auto& buffer : d.back_buffers) buffer.Reset();
   HRESULT hr = d.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
   if (SUCCEEDED(hr)) hr = d.create_back_buffer_views();
-  if (FAILED(hr)) {
-    error = "the swap chain could not be resized: " + hresult_text(hr);
-    return false;
-  }
-  return true;
+  if (FAILED(hr)) return "the swap chain could not be resized: " + hresult_text(hr);
+  return std::nullopt;
 }
 
 void D3D12Renderer::fonts_changed() {

@@ -8,7 +8,7 @@
 #include "window/look.h"
 #include "window/pages.h"
 #include "window/right_to_left_area.h"
-#include "window/window_options.h"
+#include "window/identity.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ bool remember(ImGuiStorage& memory, ImGuiID key, float measured) {
 }  // namespace
 
 FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester>& repaint,
-                       const CloseRequest& close) {
+                       const CloseRequest& close, const WindowServices& services) {
   // This frame's share of the window's handle; released when the frame ends.
   const std::shared_ptr<RepaintRequester> frame_repaint = repaint;
   collect_outcome(app, *frame_repaint);
@@ -70,7 +70,7 @@ FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::Begin(window_options::kApplicationName, nullptr, kRootFlags);
+  ImGui::Begin(identity::kApplicationName, nullptr, kRootFlags);
   ImGui::PopStyleVar(3);
   ImGuiStorage& memory = *ImGui::GetStateStorage();
   bool settled = true;
@@ -121,7 +121,7 @@ FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester
     draw->PopClipRect();
   }
   const ImVec2 row_origin = ImGui::GetCursorScreenPos();
-  static const std::string version_label = window_options::version_label();
+  static const std::string version_label = identity::version_label();
   const float text_height = ImGui::GetTextLineHeight();
   ImGui::SetCursorScreenPos(
       ImVec2(row_origin.x, std::floor(row_origin.y + (row_height - text_height) * 0.5f)));
@@ -130,7 +130,7 @@ FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester
   ImGui::PopStyleColor();
   RightToLeftArea area(regions.button_bar.max.x - look::pt(kButtonBarMargin.x), row_origin.y,
                        row_height, ImGui::GetStyle().ItemSpacing.x);
-  draw_stage_buttons(app, area, frame_repaint, close);
+  draw_stage_buttons(app, area, frame_repaint, close, services);
   settled &= remember(memory, bar_key, std::max(text_height, area.tallest()));
   ImGui::EndChild();
 
@@ -139,7 +139,7 @@ FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester
                      ImVec2(origin.x + width, regions.button_bar.min.y)};
   begin_region("centre", regions.central, look::kCentralFill, look::pt(kCentralMargin),
                ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened);
-  draw_central_page(app);
+  draw_central_page(app, services.pick_folder);
   ImGui::EndChild();
 
   ImGui::End();

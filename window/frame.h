@@ -27,11 +27,12 @@ struct FrameRegions {
 // Builds the whole window for one frame between the toolkit's NewFrame and
 // Render; the window covers the main viewport. `repaint` is the window's
 // RepaintRequester: the frame takes its own share and lends it to the state
-// step and the buttons. `close` is what the buttons call to close the window.
+// step and the buttons. `close` is what the buttons call to close the window;
+// `services` is what the buttons and the folder page call on.
 //
 // The header and the button bar fit their content. A band's content is
 // measured as it is drawn and sizes the band from the next frame on; when a
 // measure changes, the frame asks `repaint` for another frame at once, so the
 // layout settles in the frame that follows.
 FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester>& repaint,
-                       const CloseRequest& close);
+                       const CloseRequest& close, const WindowServices& services);

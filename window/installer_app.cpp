@@ -7,7 +7,9 @@
 InstallerApp::InstallerApp(std::optional<TextureId> logo_texture, std::uint64_t package_total_bytes)
     : logo(logo_texture), total_bytes(package_total_bytes) {}
 
-std::string InstallerApp::trimmed_folder() const { return text::trim_unicode_whitespace(folder); }
+std::string InstallerApp::trimmed_folder() const {
+  return platform::trim_unicode_whitespace(folder);
+}
 
 void collect_outcome(InstallerApp& app, RepaintRequester& repaint) {
   if (!std::holds_alternative<Installing>(app.stage)) return;
@@ -23,4 +25,73 @@ void collect_outcome(InstallerApp& app, RepaintRequester& repaint) {
   } else {
     app.stage = Failed{std::move(std::get<InstallFailure>(*outcome))};
   }
+}
+
+std::vector<StageButton> stage_buttons(const InstallerApp& app) {
+  using enum ButtonLook;
+  return std::visit(
+      PerStage{
+          [&](const ChooseFolder&) -> std::vector<StageButton> {
+            return {{"Installer", kPrimary, can_start_installation(app), Command::kInstall},
+                    {"Annuler", kPlain, true, Command::kCancel}};
+          },
+          // Nothing stops a running installation.
+          [](const Installing&) -> std::vector<StageButton> {
+            return {{"Installation…", kPrimary, false, Command::kNone}};
+          },
+          [](const Done&) -> std::vector<StageButton> {
+            return {{"Terminer", kPrimary, true, Command::kFinish}};
+          },
+          [](const Failed&) -> std::vector<StageButton> {
+            return {{"Fermer", kPlain, true, Command::kClose},
+                    {"Réessayer", kPrimary, true, Command::kRetry}};
+          },
+      },
+      app.stage);
+}
+
+bool carry_out(InstallerApp& app, Command command, const WindowServices& services,
+               const std::shared_ptr<RepaintRequester>& repaint) {
+  switch (command) {
+    case Command::kInstall:
+      if (can_start_installation(app)) start_installation(app, repaint, services.install);
+      return false;
+    case Command::kCancel:
+    case Command::kClose:
+      return true;
+    case Command::kFinish:
+      // Blocks while the shortcut's PowerShell runs.
+      return finish_installation(app, services);
+    case Command::kRetry:
+      retry(app);
+      return false;
+    case Command::kNone:
+      return false;
+  }
+  return false;
+}
+
+bool can_start_installation(const InstallerApp& app) { return !app.trimmed_folder().empty(); }
+
+void start_installation(InstallerApp& app, std::shared_ptr<RepaintRequester> repaint,
+                        InstallFunction install) {
+  std::string target = app.trimmed_folder();
+  app.progress->store(0);
+  app.stage = Installing{};
+  start_installation_worker(std::move(target), app.progress, app.outcome, std::move(repaint),
+                            install);
+}
+
+void retry(InstallerApp& app) { app.stage = ChooseFolder{}; }
+
+bool finish_installation(InstallerApp& app, const WindowServices& services) {
+  const std::string folder = app.trimmed_folder();
+  platform::MaybeError held;
+  if (app.create_shortcut) held = services.create_shortcut(folder);
+  if (app.launch_after) {
+    if (platform::MaybeError launched = services.launch(folder)) held = std::move(launched);
+  }
+  if (!held) return true;
+  app.stage = Failed{InstallFailure{std::move(*held)}};
+  return false;
 }

@@ -60,8 +60,6 @@ void apply(float scale) {
   g_fonts.strong15 = add_font(bold, 15.0f, scale);
   g_fonts.strong16 = add_font(bold, 16.0f, scale);
   g_fonts.strong18 = add_font(bold, 18.0f, scale);
-  g_fonts.regular16 = add_font(regular, 16.0f, scale);
-  g_fonts.regular18 = add_font(regular, 18.0f, scale);
   g_fonts.title36 = add_font(regular, 36.0f, scale);
   io.FontDefault = g_fonts.text;
   io.Fonts->Build();

@@ -41,8 +41,6 @@ struct Fonts {
   ImFont* strong15 = nullptr;   // bold, 15 points
   ImFont* strong16 = nullptr;   // bold, 16 points
   ImFont* strong18 = nullptr;   // bold, 18 points
-  ImFont* regular16 = nullptr;  // regular, 16 points
-  ImFont* regular18 = nullptr;  // regular, 18 points
   ImFont* title36 = nullptr;    // regular, 36 points
 };
 

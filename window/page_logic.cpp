@@ -30,7 +30,7 @@ FolderNote folder_note(std::string_view folder_text) {
   if (ascii_lower(folder_text).find("program files") != std::string::npos) {
     return FolderNote::ProgramFiles;
   }
-  if (holds_installation(text::trim_unicode_whitespace(folder_text))) {
+  if (holds_installation(platform::trim_unicode_whitespace(folder_text))) {
     return FolderNote::AlreadyInstalled;
   }
   return FolderNote::WillBeCreated;
@@ -47,6 +47,15 @@ std::string adjust_picked_folder(std::string_view picked) {
   const std::string name = platform::path_file_name(picked);
   if (!name.empty() && ascii_lower(name) == "korvel") return std::string(picked);
   return platform::path_join(picked, "KORVEL");
+}
+
+std::optional<std::string> browse_for_folder(std::string_view trimmed_folder,
+                                             const FolderPicker& pick) {
+  const std::optional<std::string> picked = pick(kBrowseTitle, browse_start_folder(trimmed_folder));
+  if (!picked) return std::nullopt;
+  // On Windows a folder name may hold a lone UTF-16 surrogate, which the
+  // text field cannot show or edit.
+  return platform::lossy_utf8(adjust_picked_folder(*picked));
 }
 
 std::uint64_t required_megabytes(std::uint64_t total_bytes) { return total_bytes / 1000000 + 1; }

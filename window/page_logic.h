@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "window/installer_app.h"
 
 // The note under the folder field.
 enum class FolderNote {
@@ -32,6 +35,17 @@ std::string browse_start_folder(std::string_view trimmed_folder);
 // dialog: unchanged when it holds an installation or is already named KORVEL
 // (ASCII letters compared without case), otherwise with "KORVEL" appended.
 std::string adjust_picked_folder(std::string_view picked);
+
+// The dialog's title.
+inline constexpr const char* kBrowseTitle = "Dossier d'installation de KORVEL";
+
+// "Parcourir…": the new folder text after the user browsed from
+// `trimmed_folder`. The dialog opens on browse_start_folder(trimmed_folder);
+// a picked folder goes through adjust_picked_folder and becomes text, with
+// U+FFFD for whatever is not. None when the dialog gave nothing: the folder
+// text stays as it was. Blocks until the dialog closes.
+std::optional<std::string> browse_for_folder(std::string_view trimmed_folder,
+                                             const FolderPicker& pick);
 
 // Decimal megabytes of disk space the installation needs, rounded up the way
 // the page shows it: whole megabytes plus one.

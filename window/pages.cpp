@@ -6,9 +6,8 @@
 #include <variant>
 
 #include "actions/shortcut.h"
-#include "engine/format.h"
 #include "imgui.h"
-#include "platform/dialog.h"
+#include "platform/text.h"
 #include "window/look.h"
 #include "window/page_logic.h"
 
@@ -89,7 +88,7 @@ bool text_field(const char* id, std::string& text) {
                           grow_text, &text);
 }
 
-void folder_page(InstallerApp& app, FolderPicker pick) {
+void folder_page(InstallerApp& app, const FolderPicker& pick) {
   label("Dossier d'installation", look::fonts().strong15);
 
   // The field and "Parcourir…" on one row, centred on each other.
@@ -137,7 +136,7 @@ void folder_page(InstallerApp& app, FolderPicker pick) {
   }
 
   extra_space(12.0f);
-  label(format_message("Espace nécessaire : {} Mo environ.",
+  label(platform::format_message("Espace nécessaire : {} Mo environ.",
                        std::to_string(required_megabytes(app.total_bytes))),
         nullptr, look::kSecondaryText);
   label("Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr, look::kSecondaryText);
@@ -160,14 +159,14 @@ void completion_page(InstallerApp& app, const InstallSummary& summary) {
   label("✔ KORVEL est installé", look::fonts().strong18, look::kSuccess);
   label(app.trimmed_folder(), nullptr, look::kSecondaryText);
   extra_space(6.0f);
-  label(format_message("{} fichiers installés.", std::to_string(summary.files_written)));
+  label(platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
   if (summary.symbols_kept != 0) {
-    label(format_message("{} symboles déjà présents ont été conservés tels quels.",
+    label(platform::format_message("{} symboles déjà présents ont été conservés tels quels.",
                          std::to_string(summary.symbols_kept)));
   }
   extra_space(10.0f);
   const std::string shortcut =
-      format_message("Créer le raccourci « {} » sur le bureau", kShortcutName);
+      platform::format_message("Créer le raccourci « {} » sur le bureau", kShortcutName);
   ImGui::Checkbox(shortcut.c_str(), &app.create_shortcut);
   ImGui::Checkbox("Lancer KORVEL", &app.launch_after);
 }
@@ -181,16 +180,12 @@ void failure_page(const InstallFailure& failure) {
 
 }  // namespace
 
-void draw_central_page(InstallerApp& app, FolderPicker pick) {
-  if (std::holds_alternative<ChooseFolder>(app.stage)) {
-    folder_page(app, pick);
-  } else if (std::holds_alternative<Installing>(app.stage)) {
-    progress_page(app);
-  } else if (const auto* done = std::get_if<Done>(&app.stage)) {
-    completion_page(app, done->summary);
-  } else if (const auto* failed = std::get_if<Failed>(&app.stage)) {
-    failure_page(failed->failure);
-  }
+void draw_central_page(InstallerApp& app, const FolderPicker& pick) {
+  std::visit(PerStage{
+                 [&](const ChooseFolder&) { folder_page(app, pick); },
+                 [&](const Installing&) { progress_page(app); },
+                 [&](const Done& done) { completion_page(app, done.summary); },
+                 [&](const Failed& failed) { failure_page(failed.failure); },
+             },
+             app.stage);
 }
-
-void draw_central_page(InstallerApp& app) { draw_central_page(app, platform::pick_folder); }

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "actions/launch.h"
-#include "engine/format.h"
+#include "platform/text.h"
 #include "test_support.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST(ActionsLaunchTest, NotAProgramGivesTheMessage) {
   for (const auto perms : {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_all}) {
     fs::permissions(exe, perms);
     EXPECT_EQ(launch_installed_program(dir.str()),
-              format_message(kLaunchFailedTemplate, installed_program_path(dir.str())));
+              platform::format_message(kLaunchFailedTemplate, installed_program_path(dir.str())));
   }
 }
 
@@ -68,7 +68,7 @@ TEST(ActionsLaunchTest, StartsInTheFolderAndDoesNotWait) {
   // one it was given.
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
-  const ActionResult result = launch_installed_program(folder.string());
+  const platform::MaybeError result = launch_installed_program(folder.string());
   const bool finished_on_return = fs::exists(folder / "finished");
   fs::current_path(before);
 

@@ -28,7 +28,7 @@ TEST(ActionsShortcutTest, InstalledProgramPathJoinRule) {
       {R"(C:\L'atelier)", R"(C:\L'atelier\vantorel.exe)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(paths::windows_join(c.folder, kProgramFileName), c.program) << c.folder;
+    EXPECT_EQ(platform::windows_join(c.folder, kProgramFileName), c.program) << c.folder;
 #ifdef _WIN32
     EXPECT_EQ(installed_program_path(c.folder), c.program) << c.folder;
 #endif

@@ -11,14 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CountingRepaint : public RepaintRequester {
- public:
-  void request_repaint() override { ++now; }
-  void request_repaint_after(std::chrono::nanoseconds) override { ++later; }
-  int now = 0;
-  int later = 0;
-};
-
 struct InstallRun {
   InstallOutcome outcome;
   std::uint64_t progress;
@@ -27,9 +19,9 @@ struct InstallRun {
 
 InstallRun install(const std::vector<std::uint8_t>& package, const std::string& target) {
   ProgressCounter progress;
-  CountingRepaint repaint;
+  test::RecordingRepaint repaint;
   InstallOutcome outcome = install_package(package, target, progress, repaint);
-  return {outcome, progress.load(), repaint.now};
+  return {outcome, progress.load(), repaint.at_once()};
 }
 
 std::string failure(const InstallOutcome& o) {

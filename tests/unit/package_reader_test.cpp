@@ -31,9 +31,10 @@ TEST(PackageReaderTest, ReadsAcrossManyInputChunksAndEndsCleanly) {
   ASSERT_FALSE(reader.read_exact(tail, 10));
   seen.append(reinterpret_cast<const char*>(tail), 10);
   EXPECT_EQ(seen, data);
-  const auto end = reader.read(tail, 1);
-  EXPECT_EQ(end.count, 0u);
-  EXPECT_FALSE(end.error);
+  std::size_t end_count = 1;
+  const auto end_error = reader.read(tail, 1, &end_count);
+  EXPECT_EQ(end_count, 0u);
+  EXPECT_FALSE(end_error);
 }
 
 TEST(PackageReaderTest, ReportsEachKindOfBadStream) {
@@ -69,9 +70,10 @@ TEST(PackageReaderTest, EmptyStreamIsAnEmptyPackage) {
   const auto empty = test::deflate_raw({});
   PackageReader reader(empty);
   std::uint8_t b;
-  const auto r = reader.read(&b, 1);
-  EXPECT_EQ(r.count, 0u);
-  EXPECT_FALSE(r.error);
+  std::size_t count = 1;
+  const auto error = reader.read(&b, 1, &count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_FALSE(error);
 }
 
 TEST(PackageReaderTest, SinkErrorStopsTheCopy) {

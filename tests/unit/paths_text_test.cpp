@@ -21,7 +21,7 @@ TEST(PathsTest, WindowsJoin) {
       {"\\\\serveur\\partage", "\\\\serveur\\partage\\vantorel.exe"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(paths::windows_join(c.base, "vantorel.exe"), c.expected) << c.base;
+    EXPECT_EQ(platform::windows_join(c.base, "vantorel.exe"), c.expected) << c.base;
   }
 }
 
@@ -45,45 +45,45 @@ TEST(PathsTest, WindowsParentAndFileName) {
       {"\\\\?\\C:\\a\\b", "\\\\?\\C:\\a", "b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(paths::windows_parent(c.path), c.parent) << c.path;
-    EXPECT_EQ(paths::windows_file_name(c.path), c.name) << c.path;
+    EXPECT_EQ(platform::windows_parent(c.path), c.parent) << c.path;
+    EXPECT_EQ(platform::windows_file_name(c.path), c.name) << c.path;
   }
 }
 
 TEST(PathsTest, PosixRules) {
-  EXPECT_EQ(paths::posix_join("/opt/korvel", "a"), "/opt/korvel/a");
-  EXPECT_EQ(paths::posix_join("/opt/korvel/", "a"), "/opt/korvel/a");
-  EXPECT_EQ(paths::posix_join("", "a"), "a");
-  EXPECT_EQ(paths::posix_parent("/opt/korvel"), "/opt");
-  EXPECT_EQ(paths::posix_parent("/opt"), "/");
-  EXPECT_EQ(paths::posix_parent("/"), std::nullopt);
-  EXPECT_EQ(paths::posix_file_name("/opt/korvel/"), "korvel");
+  EXPECT_EQ(platform::posix_join("/opt/korvel", "a"), "/opt/korvel/a");
+  EXPECT_EQ(platform::posix_join("/opt/korvel/", "a"), "/opt/korvel/a");
+  EXPECT_EQ(platform::posix_join("", "a"), "a");
+  EXPECT_EQ(platform::posix_parent("/opt/korvel"), "/opt");
+  EXPECT_EQ(platform::posix_parent("/opt"), "/");
+  EXPECT_EQ(platform::posix_parent("/"), std::nullopt);
+  EXPECT_EQ(platform::posix_file_name("/opt/korvel/"), "korvel");
 }
 
 TEST(TextTest, Utf8Validity) {
-  EXPECT_TRUE(text::is_valid_utf8("Réessayer « ✔ » 😀"));
-  EXPECT_FALSE(text::is_valid_utf8("\xE9"));          // Latin-1 byte
-  EXPECT_FALSE(text::is_valid_utf8("\xC0\xAF"));      // overlong "/"
-  EXPECT_FALSE(text::is_valid_utf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_FALSE(text::is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_TRUE(platform::is_valid_utf8("Réessayer « ✔ » 😀"));
+  EXPECT_FALSE(platform::is_valid_utf8("\xE9"));          // Latin-1 byte
+  EXPECT_FALSE(platform::is_valid_utf8("\xC0\xAF"));      // overlong "/"
+  EXPECT_FALSE(platform::is_valid_utf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(platform::is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 
 TEST(TextTest, Wtf8KeepsLoneSurrogatesAndLossyReplacesThem) {
   const std::u16string with_lone = u"a\xD800" u"b\U0001F600";
-  const std::string wtf8 = text::wtf8_from_utf16(with_lone);
+  const std::string wtf8 = platform::wtf8_from_utf16(with_lone);
   std::u16string back;
-  ASSERT_TRUE(text::utf16_from_wtf8(wtf8, back));
+  ASSERT_TRUE(platform::utf16_from_wtf8(wtf8, back));
   EXPECT_EQ(back, with_lone);
-  EXPECT_EQ(text::lossy_utf8(wtf8), "a\xEF\xBF\xBD" "b😀");
-  EXPECT_FALSE(text::utf16_from_wtf8("\xE9t\xE9", back));
+  EXPECT_EQ(platform::lossy_utf8(wtf8), "a\xEF\xBF\xBD" "b😀");
+  EXPECT_FALSE(platform::utf16_from_wtf8("\xE9t\xE9", back));
 }
 
 TEST(TextTest, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(text::trim_unicode_whitespace(" \t\u00A0C:\\KORVEL\u3000\u2029\r\n"), "C:\\KORVEL");
-  EXPECT_EQ(text::trim_unicode_whitespace("  "), "");
-  EXPECT_EQ(text::trim_unicode_whitespace(" a b "), "a b");
+  EXPECT_EQ(platform::trim_unicode_whitespace(" \t\u00A0C:\\KORVEL\u3000\u2029\r\n"), "C:\\KORVEL");
+  EXPECT_EQ(platform::trim_unicode_whitespace("  "), "");
+  EXPECT_EQ(platform::trim_unicode_whitespace(" a b "), "a b");
   // Zero-width space (U+200B) is not White_Space.
-  EXPECT_EQ(text::trim_unicode_whitespace("\u200BK\u200B"), "\u200BK\u200B");
+  EXPECT_EQ(platform::trim_unicode_whitespace("\u200BK\u200B"), "\u200BK\u200B");
 }
 
 }  // namespace

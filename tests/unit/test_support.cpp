@@ -15,7 +15,102 @@
 #include <unistd.h>
 #endif
 
+#include "imgui_internal.h"
+#include "window/look.h"
+#include "window/identity.h"
+#include "window/pages.h"
+#include "window/right_to_left_area.h"
+
 namespace test {
+
+int RecordingRepaint::at_once() const {
+  int n = 0;
+  for (const Request& r : requests()) n += r.at_once ? 1 : 0;
+  return n;
+}
+
+std::vector<std::chrono::nanoseconds> RecordingRepaint::delays() const {
+  std::vector<std::chrono::nanoseconds> out;
+  for (const Request& r : requests()) {
+    if (!r.at_once) out.push_back(r.delay);
+  }
+  return out;
+}
+
+HeadlessGui::HeadlessGui(float scale) {
+  ImGui::CreateContext();
+  look::apply(scale);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(identity::kInnerWidth * scale, identity::kInnerHeight * scale);
+  io.DeltaTime = 1.0f / 60.0f;
+  // What a platform back-end would map; keyboard navigation requires it.
+  for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
+  // The font atlas must be built before the first frame.
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+}
+
+HeadlessGui::~HeadlessGui() { ImGui::DestroyContext(); }
+
+FrameRegions HeadlessGui::window_frame(InstallerApp& app, const WindowServices& services) {
+  ImGui::NewFrame();
+  const FrameRegions regions = run_frame(app, repaint, [this] { ++closes; }, services);
+  ImGui::Render();
+  return regions;
+}
+
+namespace {
+
+// The log's line breaks are "\r\n" on Windows.
+std::string take_log() {
+  std::string text;
+  for (const char* c = GImGui->LogBuffer.c_str(); *c != '\0'; ++c) {
+    if (*c != '\r') text += *c;
+  }
+  ImGui::LogFinish();
+  return text;
+}
+
+}  // namespace
+
+void HeadlessGui::bar_and_page(InstallerApp& app, const WindowServices& services) {
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  // The central area's margins: pages wrap at 532 as in the window.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(28.0f, 18.0f));
+  ImGui::Begin("essai", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PopStyleVar();
+  ImGui::LogToBuffer();
+  RightToLeftArea area(kBarRight, kBarTop, kRowHeight, look::pt(8.0f));
+  draw_stage_buttons(app, area, repaint, [this] { ++closes; }, services);
+  bar = take_log();
+  ImGui::SetCursorScreenPos(ImVec2(28.0f, 172.0f));
+  ImGui::LogToBuffer();
+  draw_central_page(app, services.pick_folder);
+  page = take_log();
+  ImGui::End();
+  ImGui::Render();
+}
+
+void HeadlessGui::click(InstallerApp& app, ImVec2 at, const WindowServices& services, int button) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = at;
+  bar_and_page(app, services);  // hover first, as a real pointer does
+  io.MouseDown[button] = true;
+  bar_and_page(app, services);
+  io.MouseDown[button] = false;
+  bar_and_page(app, services);
+}
+
+void HeadlessGui::key(InstallerApp& app, int key, const WindowServices& services) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeysDown[key] = true;
+  bar_and_page(app, services);
+  io.KeysDown[key] = false;
+  bar_and_page(app, services);
+}
 
 std::vector<std::uint8_t> serialize(const std::vector<Record>& records) {
   std::vector<std::uint8_t> out;

@@ -1,19 +1,15 @@
-#include "window/transitions.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "test_support.h"
+#include "window/installer_app.h"
+
 namespace {
 
-class RecordingRepaint : public RepaintRequester {
- public:
-  void request_repaint() override { ++now; }
-  void request_repaint_after(std::chrono::nanoseconds) override { ++later; }
-  std::atomic<int> now{0};
-  std::atomic<int> later{0};
-};
+using test::kSampleTotalBytes;
+using test::RecordingRepaint;
 
 // Fake installations: one that reports where it installed, one that fails.
 std::string g_installed_into;
@@ -35,7 +31,7 @@ void run_frames_until_settled(InstallerApp& app, RecordingRepaint& repaint) {
 }
 
 TEST(TransitionsTest, InstallerNeedsANonBlankFolder) {
-  InstallerApp app(std::nullopt, 89457657);
+  InstallerApp app(std::nullopt, kSampleTotalBytes);
   for (const char* text : {"", "   ", "\t\u00A0\u3000"}) {
     app.folder = text;
     EXPECT_FALSE(can_start_installation(app)) << text;
@@ -45,7 +41,7 @@ TEST(TransitionsTest, InstallerNeedsANonBlankFolder) {
 }
 
 TEST(TransitionsTest, InstallRetryInstallReusesCounterAndSlot) {
-  InstallerApp app(std::nullopt, 89457657);
+  InstallerApp app(std::nullopt, kSampleTotalBytes);
   auto repaint = std::make_shared<RecordingRepaint>();
   const auto counter = app.progress;
   const auto slot = app.outcome;
@@ -78,16 +74,16 @@ TEST(TransitionsTest, InstallRetryInstallReusesCounterAndSlot) {
 int g_shortcut_calls, g_launch_calls;
 bool g_shortcut_fails, g_launch_fails;
 std::string g_action_folder;
-ActionResult fake_shortcut(std::string_view folder) {
+platform::MaybeError fake_shortcut(std::string_view folder) {
   ++g_shortcut_calls;
   g_action_folder = folder;
-  return g_shortcut_fails ? ActionResult("Le raccourci sur le bureau n'a pas pu être créé.")
+  return g_shortcut_fails ? platform::MaybeError("Le raccourci sur le bureau n'a pas pu être créé.")
                           : std::nullopt;
 }
-ActionResult fake_launch(std::string_view folder) {
+platform::MaybeError fake_launch(std::string_view folder) {
   ++g_launch_calls;
   g_action_folder = folder;
-  return g_launch_fails ? ActionResult("KORVEL n'a pas pu être lancé : C:\\KORVEL\\vantorel.exe")
+  return g_launch_fails ? platform::MaybeError("KORVEL n'a pas pu être lancé : C:\\KORVEL\\vantorel.exe")
                         : std::nullopt;
 }
 
@@ -112,7 +108,7 @@ TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.shortcut) + std::to_string(c.launch) +
                  std::to_string(c.shortcut_fails) + std::to_string(c.launch_fails));
-    InstallerApp app(std::nullopt, 89457657);
+    InstallerApp app(std::nullopt, kSampleTotalBytes);
     app.folder = " C:\\KORVEL ";
     app.stage = Done{InstallSummary{420, 0}};
     app.create_shortcut = c.shortcut;
@@ -120,7 +116,7 @@ TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
     g_shortcut_calls = g_launch_calls = 0;
     g_shortcut_fails = c.shortcut_fails;
     g_launch_fails = c.launch_fails;
-    const bool close = finish_installation(app, {fake_shortcut, fake_launch});
+    const bool close = finish_installation(app, {nullptr, fake_shortcut, fake_launch, nullptr});
     EXPECT_EQ(g_shortcut_calls, c.shortcut_calls);
     EXPECT_EQ(g_launch_calls, c.launch_calls);
     EXPECT_EQ(close, c.message == nullptr);
@@ -137,6 +133,66 @@ TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
     EXPECT_EQ(app.create_shortcut, c.shortcut);
     EXPECT_EQ(app.launch_after, c.launch);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransitionsTest, EachStageHasItsButtonsFromTheRightEdge) {
+  using enum ButtonLook;
+  struct Expected {
+    std::string label;
+    ButtonLook look;
+    bool enabled;
+    Command command;
+  };
+  const struct {
+    Stage stage;
+    std::string folder;
+    std::vector<Expected> buttons;
+  } cases[] = {
+      {ChooseFolder{}, "C:\\KORVEL",
+       {{"Installer", kPrimary, true, Command::kInstall}, {"Annuler", kPlain, true, Command::kCancel}}},
+      {ChooseFolder{}, " \t",
+       {{"Installer", kPrimary, false, Command::kInstall}, {"Annuler", kPlain, true, Command::kCancel}}},
+      {Installing{}, "C:\\KORVEL", {{"Installation…", kPrimary, false, Command::kNone}}},
+      {Done{}, "C:\\KORVEL", {{"Terminer", kPrimary, true, Command::kFinish}}},
+      {Failed{}, "C:\\KORVEL",
+       {{"Fermer", kPlain, true, Command::kClose}, {"Réessayer", kPrimary, true, Command::kRetry}}},
+  };
+  for (const auto& c : cases) {
+    InstallerApp app(std::nullopt, kSampleTotalBytes);
+    app.stage = c.stage;
+    app.folder = c.folder;
+    const std::vector<StageButton> buttons = stage_buttons(app);
+    ASSERT_EQ(buttons.size(), c.buttons.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      SCOPED_TRACE(c.buttons[i].label);
+      EXPECT_EQ(buttons[i].label, c.buttons[i].label);
+      EXPECT_EQ(buttons[i].look, c.buttons[i].look);
+      EXPECT_EQ(buttons[i].enabled, c.buttons[i].enabled);
+      EXPECT_EQ(buttons[i].command, c.buttons[i].command);
+    }
+  }
+}
+
+TEST(TransitionsTest, CommandsThatCloseAndOnesThatDoNot) {
+  const WindowServices none{nullptr, nullptr, nullptr, nullptr};
+  auto repaint = std::make_shared<RecordingRepaint>();
+  InstallerApp app(std::nullopt, kSampleTotalBytes);
+  EXPECT_TRUE(carry_out(app, Command::kCancel, none, repaint));
+  EXPECT_TRUE(carry_out(app, Command::kClose, none, repaint));
+  EXPECT_FALSE(carry_out(app, Command::kNone, none, repaint));
+  app.folder = "   ";
+  EXPECT_FALSE(carry_out(app, Command::kInstall, none, repaint));
+  EXPECT_TRUE(std::holds_alternative<ChooseFolder>(app.stage)) << "a blank folder starts nothing";
+  app.stage = Failed{InstallFailure{"x"}};
+  EXPECT_FALSE(carry_out(app, Command::kRetry, none, repaint));
+  EXPECT_TRUE(std::holds_alternative<ChooseFolder>(app.stage));
+  app.stage = Done{};
+  app.create_shortcut = app.launch_after = false;
+  EXPECT_TRUE(carry_out(app, Command::kFinish, none, repaint)) << "nothing chosen: closes";
 }
 
 }  // namespace

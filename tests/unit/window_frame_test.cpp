@@ -9,46 +9,17 @@
 #include <optional>
 #include <vector>
 
-#include "headless_gui.h"
 #include "imgui.h"
+#include "test_support.h"
 #include "window/header.h"
 #include "window/look.h"
 #include "window/right_to_left_area.h"
-#include "window/window_options.h"
 
 namespace {
 
-constexpr std::uint64_t kTotal = 89457657;
+constexpr std::uint64_t kTotal = test::kSampleTotalBytes;
 constexpr TextureId kLogo{0x1234};
-
-class RecordingRepaint : public RepaintRequester {
- public:
-  void request_repaint() override { ++at_once; }
-  void request_repaint_after(std::chrono::nanoseconds delay) override { later.push_back(delay); }
-  int at_once = 0;
-  std::vector<std::chrono::nanoseconds> later;
-};
-
-// A GUI context the size of the window at `scale`, set up as the window does.
-class Gui {
- public:
-  explicit Gui(float scale) : scale_(scale) { test::start_headless_gui(scale); }
-  ~Gui() { ImGui::DestroyContext(); }
-
-  // One frame of the window; the draw data stays readable until the next.
-  FrameRegions frame(InstallerApp& app) {
-    ImGui::NewFrame();
-    const FrameRegions regions = run_frame(app, repaint, [this] { ++close_requests; });
-    ImGui::Render();
-    return regions;
-  }
-
-  std::shared_ptr<RecordingRepaint> repaint = std::make_shared<RecordingRepaint>();
-  int close_requests = 0;
-
- private:
-  float scale_;
-};
+using Gui = test::HeadlessGui;
 
 struct Box {
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -97,8 +68,8 @@ TEST(WindowFrameTest, FourRegionsFillTheWindowAtEveryScale) {
     SCOPED_TRACE("scale " + std::to_string(c.scale) + (c.banner ? " with banner" : " without"));
     Gui gui(c.scale);
     InstallerApp app(c.banner ? std::optional<TextureId>(kLogo) : std::nullopt, kTotal);
-    gui.frame(app);
-    const FrameRegions r = gui.frame(app);
+    gui.window_frame(app);
+    const FrameRegions r = gui.window_frame(app);
     const float s = c.scale;
     const float width = 560.0f * s;
     const float height = 470.0f * s;
@@ -133,8 +104,8 @@ TEST(WindowFrameTest, TheBannerIsCentredAtItsFixedSize) {
     SCOPED_TRACE(s);
     Gui gui(s);
     InstallerApp app(kLogo, kTotal);
-    gui.frame(app);
-    gui.frame(app);
+    gui.window_frame(app);
+    gui.window_frame(app);
     const Box banner = drawn_with(as_texture(kLogo));
     ASSERT_FALSE(banner.empty());
     EXPECT_NEAR(banner.x1 - banner.x0, 380.0f * s, 0.01f);
@@ -147,8 +118,8 @@ TEST(WindowFrameTest, TheBannerIsCentredAtItsFixedSize) {
 TEST(WindowFrameTest, WithoutTheBannerTheHeaderShowsTheNameInBlue) {
   Gui gui(1.0f);
   InstallerApp app(std::nullopt, kTotal);
-  gui.frame(app);
-  const FrameRegions r = gui.frame(app);
+  gui.window_frame(app);
+  const FrameRegions r = gui.window_frame(app);
   // Blue above the accent line (which is blue too).
   const Box title = drawn_with(ImGui::GetIO().Fonts->TexID, look::kAccent, r.header.max.y);
   ASSERT_FALSE(title.empty());
@@ -163,8 +134,8 @@ TEST(WindowFrameTest, WithoutTheBannerTheHeaderShowsTheNameInBlue) {
 TEST(WindowFrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
   Gui gui(1.0f);
   InstallerApp app(kLogo, kTotal);
-  gui.frame(app);
-  const FrameRegions r = gui.frame(app);
+  gui.window_frame(app);
+  const FrameRegions r = gui.window_frame(app);
   // The pages' secondary lines share the label's colour: only the bar counts.
   const Box label = drawn_with(ImGui::GetIO().Fonts->TexID, look::kSecondaryText, 1e9f,
                                r.button_bar.min.y);
@@ -180,24 +151,24 @@ TEST(WindowFrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
 TEST(WindowFrameTest, FramesAskForMoreOnlyWhileSettlingOrInstalling) {
   Gui gui(1.0f);
   InstallerApp app(kLogo, kTotal);
-  gui.frame(app);
-  EXPECT_EQ(gui.repaint->at_once, 1) << "the first frame measures the bands and asks for one more";
-  gui.frame(app);
-  gui.frame(app);
-  EXPECT_EQ(gui.repaint->at_once, 1) << "a settled window asks for nothing";
-  EXPECT_TRUE(gui.repaint->later.empty());
+  gui.window_frame(app);
+  EXPECT_EQ(gui.repaint->at_once(), 1) << "the first frame measures the bands and asks for one more";
+  gui.window_frame(app);
+  gui.window_frame(app);
+  EXPECT_EQ(gui.repaint->at_once(), 1) << "a settled window asks for nothing";
+  EXPECT_TRUE(gui.repaint->delays().empty());
 
   app.stage = Installing{};
-  gui.frame(app);
-  ASSERT_EQ(gui.repaint->later.size(), 1u);
-  EXPECT_EQ(gui.repaint->later[0], std::chrono::milliseconds(50));
+  gui.window_frame(app);
+  ASSERT_EQ(gui.repaint->delays().size(), 1u);
+  EXPECT_EQ(gui.repaint->delays()[0], std::chrono::milliseconds(50));
 
   ASSERT_TRUE(app.outcome->put(InstallSummary{420, 0}));
-  gui.frame(app);
+  gui.window_frame(app);
   EXPECT_TRUE(std::holds_alternative<Done>(app.stage)) << "the update takes the outcome";
-  gui.frame(app);
-  EXPECT_EQ(gui.repaint->later.size(), 1u);
-  EXPECT_EQ(gui.close_requests, 0);
+  gui.window_frame(app);
+  EXPECT_EQ(gui.repaint->delays().size(), 1u);
+  EXPECT_EQ(gui.closes, 0);
 }
 
 TEST(WindowLookTest, LightSchemeSpacingAndFontsFollowTheScale) {

@@ -8,27 +8,21 @@
 #include <string>
 #include <thread>
 
-#include "headless_gui.h"
 #include "imgui.h"
-#include "imgui_internal.h"
 #include "platform/fs.h"
 #include "test_support.h"
-#include "window/browse.h"
 #include "window/buttons.h"
 #include "window/frame.h"
 #include "window/look.h"
+#include "window/page_logic.h"
 #include "window/pages.h"
-#include "window/window_options.h"
 
 namespace {
 
-constexpr std::uint64_t kTotal = 89457657;
-
-class CountingRepaint : public RepaintRequester {
- public:
-  void request_repaint() override {}
-  void request_repaint_after(std::chrono::nanoseconds) override {}
-};
+constexpr std::uint64_t kTotal = test::kSampleTotalBytes;
+constexpr float kBarRight = test::HeadlessGui::kBarRight;
+constexpr float kBarTop = test::HeadlessGui::kBarTop;
+constexpr float kRowHeight = test::HeadlessGui::kRowHeight;
 
 // Fake installation and actions, recording what they were asked.
 std::string g_installed_into;
@@ -37,15 +31,14 @@ InstallOutcome fake_install(const std::string& target, ProgressCounter&, Repaint
   g_installed_into = target;
   return InstallSummary{420, 0};
 }
-ActionResult fake_shortcut(std::string_view) {
+platform::MaybeError fake_shortcut(std::string_view) {
   ++g_shortcuts;
   return std::nullopt;
 }
-ActionResult fake_launch(std::string_view folder) {
+platform::MaybeError fake_launch(std::string_view folder) {
   ++g_launches;
   return "KORVEL n'a pas pu être lancé : " + std::string(folder) + "\\vantorel.exe";
 }
-const StageActions kFakeActions{fake_install, {fake_shortcut, fake_launch}};
 
 // A folder dialog that must not open.
 std::optional<std::string> no_dialog(const std::string&, const std::string&) {
@@ -53,76 +46,25 @@ std::optional<std::string> no_dialog(const std::string&, const std::string&) {
   return std::nullopt;
 }
 
-// Points of the bar's row in these tests' own frame.
-constexpr float kBarRight = 536.0f;
-constexpr float kBarTop = 428.0f;
-constexpr float kRowHeight = 30.0f;
+const WindowServices kFakeServices{fake_install, fake_shortcut, fake_launch, no_dialog};
 
-// A GUI context the size of the window, set up as the window does, whose
-// frames draw the bar's buttons then the central page, as the window's frame
-// does, with fake actions.
-class Gui {
+// A GUI context the size of the window whose frames draw the bar's buttons
+// then the central page, as the window's frame does, with fake services.
+class Gui : public test::HeadlessGui {
  public:
-  Gui() { test::start_headless_gui(1.0f); }
-  ~Gui() { ImGui::DestroyContext(); }
-
-  // One frame; `bar` and `page` receive the texts each drew.
-  void frame(InstallerApp& app, FolderPicker pick = no_dialog) {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    // The central area's margins: pages wrap at 532 as in the window.
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(28.0f, 18.0f));
-    ImGui::Begin("essai", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PopStyleVar();
-    ImGui::LogToBuffer();
-    RightToLeftArea area(kBarRight, kBarTop, kRowHeight, look::pt(8.0f));
-    draw_stage_buttons(
-        app, area, repaint, [this] { ++closes; }, kFakeActions);
-    bar = take_log();
-    ImGui::SetCursorScreenPos(ImVec2(28.0f, 172.0f));
-    ImGui::LogToBuffer();
-    draw_central_page(app, pick);
-    page = take_log();
-    ImGui::End();
-    ImGui::Render();
+  void frame(InstallerApp& app, const FolderPicker& pick = no_dialog) {
+    bar_and_page(app, with_picker(pick));
   }
-
-  // A click of pointer button `button` at `at`: pressed in one frame,
-  // released in the next, which is where the toolkit reports the click.
-  void click(InstallerApp& app, ImVec2 at, int button = 0, FolderPicker pick = no_dialog) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = at;
-    frame(app, pick);  // hover first, as a real pointer does
-    io.MouseDown[button] = true;
-    frame(app, pick);
-    io.MouseDown[button] = false;
-    frame(app, pick);
+  void click(InstallerApp& app, ImVec2 at, int button = 0, const FolderPicker& pick = no_dialog) {
+    HeadlessGui::click(app, at, with_picker(pick), button);
   }
-
-  void key(InstallerApp& app, int key) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeysDown[key] = true;
-    frame(app);
-    io.KeysDown[key] = false;
-    frame(app);
-  }
-
-  std::shared_ptr<CountingRepaint> repaint = std::make_shared<CountingRepaint>();
-  int closes = 0;
-  std::string bar;
-  std::string page;
+  void key(InstallerApp& app, int key) { HeadlessGui::key(app, key, kFakeServices); }
 
  private:
-  // The log's line breaks are "\r\n" on Windows.
-  static std::string take_log() {
-    std::string text;
-    for (const char* c = GImGui->LogBuffer.c_str(); *c != '\0'; ++c) {
-      if (*c != '\r') text += *c;
-    }
-    ImGui::LogFinish();
-    return text;
+  static WindowServices with_picker(const FolderPicker& pick) {
+    WindowServices services = kFakeServices;
+    services.pick_folder = pick;
+    return services;
   }
 };
 
@@ -144,7 +86,7 @@ ImVec2 installer_centre() { return button_centre({{"Installer", true}, {"Annuler
 
 // Takes the worker's outcome as the frames would, once it is there.
 void wait_for_outcome(InstallerApp& app) {
-  CountingRepaint repaint;
+  test::RecordingRepaint repaint;
   for (int i = 0; i < 2000 && std::holds_alternative<Installing>(app.stage); ++i) {
     collect_outcome(app, repaint);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -257,12 +199,7 @@ TEST(WindowPagesTest, EachStageShowsItsPageAndButtons) {
 TEST(WindowPagesTest, TheBarPlacesButtonsFromTheRightEdge) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
-  const CloseRequest close = [] {};
-  for (int i = 0; i < 2; ++i) {
-    ImGui::NewFrame();
-    run_frame(app, gui.repaint, close);
-    ImGui::Render();
-  }
+  for (int i = 0; i < 2; ++i) gui.window_frame(app, kFakeServices);
   // The accent-filled rectangle below the accent line is "Installer".
   float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
   const ImDrawData* data = ImGui::GetDrawData();

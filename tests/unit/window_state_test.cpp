@@ -7,25 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "window/window_options.h"
+#include "test_support.h"
+#include "window/identity.h"
 
 namespace {
 
-constexpr std::uint64_t kTotal = 89457657;
-
-// Records every request for a frame.
-class RecordingRepaint : public RepaintRequester {
- public:
-  struct Request {
-    bool at_once;
-    std::chrono::nanoseconds delay;
-  };
-  void request_repaint() override { requests.push_back({true, {}}); }
-  void request_repaint_after(std::chrono::nanoseconds delay) override {
-    requests.push_back({false, delay});
-  }
-  std::vector<Request> requests;
-};
+constexpr std::uint64_t kTotal = test::kSampleTotalBytes;
+using test::RecordingRepaint;
 
 std::string describe(const Stage& stage) {
   if (std::holds_alternative<ChooseFolder>(stage)) return "ChooseFolder";
@@ -108,11 +96,11 @@ TEST(WindowStateTest, CollectOutcomeByStageAndSlot) {
 
     EXPECT_EQ(describe(app.stage), c.stage_after);
     if (c.asks_50ms) {
-      ASSERT_EQ(repaint.requests.size(), 1u);
-      EXPECT_FALSE(repaint.requests[0].at_once);
-      EXPECT_EQ(repaint.requests[0].delay, std::chrono::nanoseconds(50'000'000));
+      ASSERT_EQ(repaint.requests().size(), 1u);
+      EXPECT_FALSE(repaint.requests()[0].at_once);
+      EXPECT_EQ(repaint.requests()[0].delay, std::chrono::nanoseconds(50'000'000));
     } else {
-      EXPECT_TRUE(repaint.requests.empty());
+      EXPECT_TRUE(repaint.requests().empty());
     }
     // The same slot stays with the window for the next attempt.
     EXPECT_EQ(app.outcome, slot);
@@ -134,7 +122,7 @@ TEST(WindowStateTest, TheFrameAfterTheOutcomeLeavesTheSlotAlone) {
   ASSERT_TRUE(app.outcome->put(InstallFailure{"tardif"}));
   collect_outcome(app, repaint);
   EXPECT_EQ(describe(app.stage), "Done(420,0)");
-  EXPECT_TRUE(repaint.requests.empty());
+  EXPECT_TRUE(repaint.requests().empty());
   EXPECT_TRUE(app.outcome->take().has_value());
 }
 
@@ -143,11 +131,11 @@ TEST(WindowStateTest, WhileInstallingEveryEmptyFrameAsksAgain) {
   app.stage = Installing{};
   RecordingRepaint repaint;
   for (int frame = 0; frame < 3; ++frame) collect_outcome(app, repaint);
-  EXPECT_EQ(repaint.requests.size(), 3u);
+  EXPECT_EQ(repaint.requests().size(), 3u);
   ASSERT_TRUE(app.outcome->put(InstallFailure{"fin"}));
   collect_outcome(app, repaint);
   collect_outcome(app, repaint);
-  EXPECT_EQ(repaint.requests.size(), 3u);
+  EXPECT_EQ(repaint.requests().size(), 3u);
   EXPECT_EQ(describe(app.stage), "Failed(fin)");
 }
 
@@ -174,7 +162,7 @@ TEST(WindowStateTest, TrimmedFolderDropsUnicodeWhiteSpaceOnly) {
 }
 
 TEST(WindowStateTest, TitleAndVersionLabel) {
-  EXPECT_EQ(window_options::window_title(), "Installation de KORVEL 0.8.1");
-  EXPECT_EQ(window_options::version_label(), "Version 0.8.1");
-  EXPECT_STREQ(window_options::kApplicationName, "KORVEL_Setup");
+  EXPECT_EQ(identity::window_title(), "Installation de KORVEL 0.8.1");
+  EXPECT_EQ(identity::version_label(), "Version 0.8.1");
+  EXPECT_STREQ(identity::kApplicationName, "KORVEL_Setup");
 }

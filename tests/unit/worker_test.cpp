@@ -7,23 +7,22 @@
 #include <stdexcept>
 #include <thread>
 
+#include "test_support.h"
+
 namespace {
 
 // Records, for each frame request, whether the outcome was already stored
 // and the slot unlocked at that moment (take() locks the slot itself).
-class SlotWatchingRepaint : public RepaintRequester {
+class SlotWatchingRepaint : public test::RecordingRepaint {
  public:
-  explicit SlotWatchingRepaint(OutcomeSlot* slot) : slot_(slot) {}
-  void request_repaint() override {
-    ++requests;
-    if (slot_ && (taken = slot_->take())) slot_->put(*taken);
+  explicit SlotWatchingRepaint(OutcomeSlot* slot) {
+    if (slot != nullptr) {
+      on_request = [this, slot] {
+        if ((taken = slot->take())) slot->put(*taken);
+      };
+    }
   }
-  void request_repaint_after(std::chrono::nanoseconds) override {}
-  std::atomic<int> requests{0};
   std::optional<InstallOutcome> taken;
-
- private:
-  OutcomeSlot* slot_;
 };
 
 InstallOutcome succeed(const std::string& target, ProgressCounter& progress, RepaintRequester&) {
@@ -51,7 +50,7 @@ TEST(WorkerTest, StoresTheOutcomeThenAsksForAFrameWithTheSlotUnlocked) {
     ProgressCounter progress;
     SlotWatchingRepaint repaint(&slot);
     run_installation_worker("C:\\KORVEL", progress, slot, repaint, c.install);
-    EXPECT_EQ(repaint.requests, 1);
+    EXPECT_EQ(repaint.requests().size(), 1u);
     ASSERT_TRUE(repaint.taken);  // already stored when the frame was asked for
     EXPECT_EQ(std::holds_alternative<InstallSummary>(*repaint.taken), c.success);
     const auto outcome = slot.take();
@@ -72,7 +71,7 @@ TEST(WorkerTest, AnExceptionBecomesAFailureSoTheWindowNeverWaitsForever) {
     const auto* failure = std::get_if<InstallFailure>(&*outcome);
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->message.empty());
-    EXPECT_EQ(repaint.requests, 1);
+    EXPECT_EQ(repaint.requests().size(), 1u);
   }
 }
 
@@ -83,7 +82,7 @@ TEST(WorkerTest, PoisonedSlotDropsTheOutcomeAndReadsEmpty) {
   SlotWatchingRepaint repaint(nullptr);
   run_installation_worker("x", progress, slot, repaint, succeed);
   EXPECT_FALSE(slot.take());
-  EXPECT_EQ(repaint.requests, 1);
+  EXPECT_EQ(repaint.requests().size(), 1u);
 }
 
 TEST(WorkerTest, DetachedThreadOutlivesTheCallersHandles) {

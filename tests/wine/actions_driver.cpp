@@ -17,7 +17,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring action = argv[1];
   const std::string folder = platform::win32::narrow(argv[2]);
-  ActionResult result;
+  platform::MaybeError result;
   if (action == L"shortcut") {
     result = create_desktop_shortcut(folder);
   } else if (action == L"launch") {

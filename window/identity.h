@@ -5,7 +5,7 @@
 
 #include "window/version.h"
 
-namespace window_options {
+namespace identity {
 
 // The version shown in the title and in the button bar; the project's
 // version, which the executable's version record also carries.
@@ -25,4 +25,4 @@ std::string window_title();
 // "Version 0.8.1", the label at the left of the button bar.
 std::string version_label();
 
-}  // namespace window_options
+}  // namespace identity

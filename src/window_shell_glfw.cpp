@@ -1,6 +1,7 @@
 // Windowed mode on Linux: the installer window in a GLFW window drawn with
-// OpenGL 3, the same window code as on Windows, so that it can be run and
-// looked at natively.
+// OpenGL 3, the same frames at the same pace as on Windows, so that it can be
+// run and looked at natively. Set-up, then the frame loop, then the shut-down
+// in reverse order.
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
@@ -16,20 +17,18 @@
 #include "imgui_impl_opengl3.h"
 #include "package_info.h"
 #include "platform/env.h"
-#include "src/window_launch.h"
+#include "src/services.h"
+#include "src/window_shell.h"
 #include "window/embedded_assets.h"
 #include "window/frame.h"
+#include "window/frame_pacing.h"
 #include "window/frame_scheduler.h"
+#include "window/identity.h"
 #include "window/installer_app.h"
 #include "window/look.h"
 #include "window/png_image.h"
-#include "window/window_options.h"
 
 namespace {
-
-// Frames drawn after an input or window event: the toolkit shows hover and
-// press states one frame after the event that causes them.
-constexpr int kFramesAfterEvent = 3;
 
 // GLFW reports errors through a callback; the last description is what an
 // "Error: " line shows. Set on the GUI thread only.
@@ -46,7 +45,7 @@ int fail(std::string_view description) {
 
 // What the callbacks tell the frame loop.
 struct WindowEvents {
-  bool seen = false;
+  bool seen = false;  // an event that changes what the window shows
   bool iconified = false;
   std::optional<float> new_scale;
 };
@@ -114,13 +113,17 @@ int run_window() {
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-  glfwWindowHintString(GLFW_X11_CLASS_NAME, window_options::kApplicationName);
-  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, window_options::kApplicationName);
-  const std::string title = window_options::window_title();
-  GLFWwindow* window = glfwCreateWindow(scaled(window_options::kInnerWidth, scale),
-                                        scaled(window_options::kInnerHeight, scale), title.c_str(),
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, identity::kApplicationName);
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, identity::kApplicationName);
+  const std::string title = identity::window_title();
+  GLFWwindow* window = glfwCreateWindow(scaled(identity::kInnerWidth, scale),
+                                        scaled(identity::kInnerHeight, scale), title.c_str(),
                                         nullptr, nullptr);
   if (window == nullptr) return fail(g_last_glfw_error);
+  struct Destroy {
+    GLFWwindow* window;
+    ~Destroy() { glfwDestroyWindow(window); }
+  } destroy{window};
   WindowEvents events;
   glfwSetWindowUserPointer(window, &events);
   watch_events(window);
@@ -138,22 +141,42 @@ int run_window() {
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
+  struct GuiContext {
+    bool backends = false;
+    ~GuiContext() {
+      if (backends) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplGlfw_Shutdown();
+      }
+      ImGui::DestroyContext();
+    }
+  } gui;
   look::apply(scale);
   if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 130")) {
-    ImGui::DestroyContext();
-    glfwDestroyWindow(window);
     return fail("the OpenGL renderer could not be initialised");
   }
+  gui.backends = true;
 
+  struct Logo {
+    GLuint texture = 0;
+    ~Logo() {
+      if (texture != 0) glDeleteTextures(1, &texture);
+    }
+  } logo_texture;
   std::optional<TextureId> logo;
-  GLuint logo_texture = 0;
   if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {
     logo = upload_texture(*banner);
-    logo_texture = static_cast<GLuint>(*logo);
+    logo_texture.texture = static_cast<GLuint>(*logo);
   }
   InstallerApp app(logo, kPackageTotalBytes);
-
-  auto scheduler = std::make_shared<FrameScheduler>([] { glfwPostEmptyEvent(); });
+  const WindowServices services = real_window_services();
+  const auto scheduler = std::make_shared<FrameScheduler>([] { glfwPostEmptyEvent(); });
+  // A worker may outlive the window and keep asking for frames.
+  struct Detach {
+    FrameScheduler& scheduler;
+    ~Detach() { scheduler.detach(); }
+  } detach{*scheduler};
+  FramePacing pacing(scheduler);
   bool close_requested = false;
   const CloseRequest close = [&close_requested] { close_requested = true; };
 
@@ -161,7 +184,7 @@ int run_window() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    run_frame(app, scheduler, close);
+    run_frame(app, scheduler, close, services);
     ImGui::Render();
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
@@ -172,54 +195,40 @@ int run_window() {
     glfwSwapBuffers(window);
   };
 
-  // The bands measure their content in the first frame; the window shows
-  // the settled second one.
-  draw_frame();
-  draw_frame();
+  for (int i = 0; i < FramePacing::kFramesBeforeShowing; ++i) draw_frame();
   glfwShowWindow(window);
 
-  int frames_wanted = 1;
+  // GLFW's back-end keeps a press that is released before the next frame,
+  // so no input is held back here.
   while (!glfwWindowShouldClose(window) && !close_requested) {
-    if (frames_wanted > 0) {
-      glfwPollEvents();
-    } else if (const auto next = scheduler->next_request()) {
-      const auto wait = std::chrono::duration<double>(*next - FrameScheduler::Clock::now());
-      if (wait.count() > 0.0)
-        glfwWaitEventsTimeout(wait.count());
-      else
-        glfwPollEvents();
-    } else {
-      glfwWaitEvents();
-    }
     if (events.seen) {
       events.seen = false;
-      frames_wanted = kFramesAfterEvent;
+      pacing.event_seen();
     }
-    if (scheduler->take_due(FrameScheduler::Clock::now()))
-      frames_wanted = std::max(frames_wanted, 1);
+    pacing.set_minimized(events.iconified);
     if (events.new_scale) {
       scale = *events.new_scale;
       events.new_scale.reset();
       look::apply(scale);
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
-      glfwSetWindowSize(window, scaled(window_options::kInnerWidth, scale),
-                        scaled(window_options::kInnerHeight, scale));
+      glfwSetWindowSize(window, scaled(identity::kInnerWidth, scale),
+                        scaled(identity::kInnerHeight, scale));
     }
-    // A minimised window draws nothing; restoring it brings a refresh event.
-    if (events.iconified) frames_wanted = 0;
-    if (frames_wanted > 0) {
+    if (pacing.should_draw(FrameScheduler::Clock::now())) {
       draw_frame();
-      --frames_wanted;
+      pacing.frame_drawn();
+      glfwPollEvents();
+      continue;
+    }
+    const auto wait = pacing.idle_wait(FrameScheduler::Clock::now());
+    if (!wait) {
+      glfwWaitEvents();
+    } else if (*wait > FrameScheduler::Clock::duration::zero()) {
+      glfwWaitEventsTimeout(std::chrono::duration<double>(*wait).count());
+    } else {
+      glfwPollEvents();
     }
   }
-
-  // A worker may outlive the window and keep asking for frames.
-  scheduler->detach();
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext();
-  if (logo_texture != 0) glDeleteTextures(1, &logo_texture);
-  glfwDestroyWindow(window);
   return 0;
 }

@@ -1,0 +1,17 @@
+#include "src/services.h"
+
+#include "actions/launch.h"
+#include "actions/shortcut.h"
+#include "engine/embedded_package.h"
+#include "platform/dialog.h"
+
+WindowServices real_window_services() {
+  return {
+      // The three-argument install_package extracts the package built into
+      // the program.
+      static_cast<InstallFunction>(&install_package),
+      create_desktop_shortcut,
+      launch_installed_program,
+      platform::pick_folder,
+  };
+}

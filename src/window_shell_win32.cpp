@@ -1,0 +1,115 @@
+// Windowed mode on Windows: the installer window in a fixed-size Win32 window
+// drawn with Direct3D 12. Set-up, then the frame loop, then the shut-down in
+// reverse order.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "imgui.h"
+#include "imgui_impl_win32.h"
+#include "package_info.h"
+#include "platform/env.h"
+#include "src/services.h"
+#include "src/window_shell.h"
+#include "window/d3d12_renderer.h"
+#include "window/embedded_assets.h"
+#include "window/frame.h"
+#include "window/frame_pacing.h"
+#include "window/frame_scheduler.h"
+#include "window/installer_app.h"
+#include "window/look.h"
+#include "window/native_window_win32.h"
+#include "window/png_image.h"
+#include "window/system_dlls.h"
+
+namespace {
+
+constexpr float kDefaultDpi = 96.0f;
+
+int fail(std::string_view description) {
+  platform::write_stderr("Error: " + std::string(description) + "\n");
+  return 1;
+}
+
+// The GUI context and its Win32 back-end, released after the renderer (whose
+// back-end needs the context) and before the window.
+struct GuiContext {
+  bool win32_backend = false;
+  ~GuiContext() {
+    if (win32_backend) ImGui_ImplWin32_Shutdown();
+    if (ImGui::GetCurrentContext() != nullptr) ImGui::DestroyContext();
+  }
+};
+
+}  // namespace
+
+int run_window() {
+  system_dlls::restrict_search_to_system_folder();
+
+  std::unique_ptr<NativeWindow> window;
+  if (auto error = NativeWindow::create(&window)) return fail(*error);
+  GuiContext gui;
+  std::unique_ptr<D3D12Renderer> renderer;
+  if (auto error = D3D12Renderer::create(window->handle(), &renderer)) return fail(*error);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  look::apply(window->scale());
+  gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
+  if (!gui.win32_backend) return fail("the window's input could not be set up");
+  if (auto error = renderer->start_toolkit_backend()) return fail(*error);
+
+  std::optional<TextureId> logo;
+  if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {
+    logo = renderer->upload(*banner);
+  }
+  InstallerApp app(logo, kPackageTotalBytes);
+  const WindowServices services = real_window_services();
+  NativeWindow* const native = window.get();
+  const auto scheduler = std::make_shared<FrameScheduler>([native] { native->wake(); });
+  // A worker may outlive the window and keep asking for frames.
+  struct Detach {
+    FrameScheduler& scheduler;
+    ~Detach() { scheduler.detach(); }
+  } detach{*scheduler};
+  FramePacing pacing(scheduler);
+  const CloseRequest close = [native] { native->request_close(); };
+
+  auto draw_frame = [&]() -> platform::MaybeError {
+    renderer->new_frame();
+    ImGui_ImplWin32_NewFrame();
+    ImGui::NewFrame();
+    run_frame(app, scheduler, close, services);
+    ImGui::Render();
+    return renderer->render(ImGui::GetDrawData());
+  };
+
+  for (int i = 0; i < FramePacing::kFramesBeforeShowing; ++i) {
+    if (auto error = draw_frame()) return fail(*error);
+  }
+  window->show();
+
+  for (;;) {
+    window->take_messages(pacing);
+    const NativeWindow::Events events = window->take_events();
+    if (events.close) break;
+    if (events.new_dpi) {
+      look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
+      renderer->fonts_changed();
+    }
+    if (events.new_size) {
+      if (auto error = renderer->resize(events.new_size->first, events.new_size->second)) {
+        return fail(*error);
+      }
+    }
+    if (pacing.should_draw(FrameScheduler::Clock::now())) {
+      if (auto error = draw_frame()) return fail(*error);
+      pacing.frame_drawn();
+      window->release_held();
+      continue;
+    }
+    window->wait(pacing.idle_wait(FrameScheduler::Clock::now()));
+  }
+  return 0;
+}

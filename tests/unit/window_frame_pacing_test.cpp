@@ -1,0 +1,93 @@
+#include "window/frame_pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = FramePacing::Clock;
+using Input = FramePacing::Input;
+
+struct Paced {
+  std::shared_ptr<FrameScheduler> scheduler = std::make_shared<FrameScheduler>([] {});
+  FramePacing pacing{scheduler};
+
+  // Draws while the pacing asks for frames at `now`; how many it drew.
+  int frames(Clock::time_point now) {
+    int drawn = 0;
+    while (drawn < 100 && pacing.should_draw(now)) {
+      pacing.frame_drawn();
+      ++drawn;
+    }
+    return drawn;
+  }
+};
+
+TEST(FramePacingTest, EventsAndRequestsDecideHowManyFramesAreDrawn) {
+  Paced p;
+  const Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(p.frames(t0), 1) << "the first look after showing draws once";
+  EXPECT_EQ(p.frames(t0), 0) << "an idle window draws nothing";
+  EXPECT_FALSE(p.pacing.idle_wait(t0)) << "and sleeps with no limit";
+
+  p.pacing.event_seen();
+  EXPECT_EQ(p.frames(t0), FramePacing::kFramesAfterEvent);
+
+  p.scheduler->request_at(t0 + 50ms);
+  EXPECT_EQ(p.frames(t0), 0) << "a request that is not due yet";
+  ASSERT_TRUE(p.pacing.idle_wait(t0));
+  EXPECT_EQ(*p.pacing.idle_wait(t0), 50ms);
+  EXPECT_EQ(*p.pacing.idle_wait(t0 + 80ms), Clock::duration::zero()) << "overdue: no sleep";
+  EXPECT_EQ(p.frames(t0 + 50ms), 1) << "a due request draws one frame";
+  EXPECT_FALSE(p.pacing.idle_wait(t0 + 50ms)) << "and is used up";
+}
+
+TEST(FramePacingTest, AMinimisedWindowDrawsNothingUntilRestored) {
+  Paced p;
+  const Clock::time_point t0 = Clock::now();
+  p.pacing.set_minimized(true);
+  p.pacing.event_seen();
+  p.scheduler->request_at(t0);
+  EXPECT_EQ(p.frames(t0), 0);
+  EXPECT_FALSE(p.pacing.must_hold(Input::kPress, 1));
+  EXPECT_FALSE(p.pacing.must_hold(Input::kRelease, 1)) << "no frame would come to release it";
+
+  p.pacing.set_minimized(false);
+  p.pacing.event_seen();  // restoring brings an event of its own
+  EXPECT_EQ(p.frames(t0), FramePacing::kFramesAfterEvent);
+}
+
+TEST(FramePacingTest, AReleaseWaitsOnlyForAPressNoFrameHasSeen) {
+  Paced p;
+  FramePacing& batches = p.pacing;
+  EXPECT_FALSE(batches.must_hold(Input::kRelease, 1));  // pressed before we knew
+  EXPECT_FALSE(batches.must_hold(Input::kPress, 1));
+  EXPECT_FALSE(batches.must_hold(Input::kOther, 1));
+  EXPECT_FALSE(batches.must_hold(Input::kRelease, 2));  // another button
+  EXPECT_TRUE(batches.must_hold(Input::kRelease, 1));   // same batch: wait
+  batches.frame_drawn();
+  EXPECT_FALSE(batches.must_hold(Input::kRelease, 1));  // the press was drawn
+  // A double click arrives as press, release, press, release: each release
+  // waits for the frame of its press.
+  EXPECT_FALSE(batches.must_hold(Input::kPress, 3));
+  EXPECT_TRUE(batches.must_hold(Input::kRelease, 3));
+  batches.frame_drawn();
+  EXPECT_FALSE(batches.must_hold(Input::kRelease, 3));
+  EXPECT_FALSE(batches.must_hold(Input::kPress, 3));
+  EXPECT_TRUE(batches.must_hold(Input::kRelease, 3));
+}
+
+TEST(FramePacingTest, AHeldReleaseGetsItsFrameAtOnce) {
+  Paced p;
+  const Clock::time_point t0 = Clock::now();
+  p.frames(t0);
+  ASSERT_EQ(p.frames(t0), 0);
+  EXPECT_FALSE(p.pacing.must_hold(Input::kPress, 0));
+  EXPECT_TRUE(p.pacing.must_hold(Input::kRelease, 0));
+  EXPECT_EQ(p.frames(t0), 1);
+}
+
+}  // namespace
