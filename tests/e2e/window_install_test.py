@@ -83,6 +83,20 @@ class Window:
         """A screenshot of the window, kept as the artefact `label`."""
         return h.screenshot(self.wid, self.artefact(label))
 
+    def settled_shot(self, label, limit=30):
+        """A screenshot once the window has caught up with its input: two
+        pictures in a row are the same (a loaded machine draws the keys typed
+        into the field some time after xdotool sent them)."""
+        end = time.time() + limit
+        last = self.shot(label)
+        while time.time() < end:
+            time.sleep(0.5)
+            image = self.shot(label)
+            if image.tobytes() == last.tobytes():
+                return image
+            last = image
+        return last
+
     def wait_for(self, pages, label, limit=60):
         """Screenshots until the window shows one of `pages`; the last one is
         kept as the artefact `label`. Returns the page and the picture."""
@@ -174,7 +188,7 @@ def install(c, window, shot, folder, what):
     folder page before the press, and the outcome's page and picture."""
     if folder is not None:
         type_folder(window, field_and_browse(shot)[0], folder)
-    typed = window.shot("typed")
+    typed = window.settled_shot("typed")
     print("screenshot: " + window.artefact("typed"))
     lay = h.Layout(typed)
     boxes = h.button_boxes(typed, lay)
