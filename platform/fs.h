@@ -57,7 +57,9 @@ class FileWriter {
   FileWriter& operator=(FileWriter&& other) noexcept;
   ~FileWriter();
 
-  // Opens `path`, creating the file or truncating it to zero length.
+  // Opens `path`, creating the file or truncating it to zero length. An
+  // existing file keeps its attributes (hidden, system) and permissions; a
+  // read-only one is refused.
   MaybeError create(const std::string& path);
 
   // Writes all `size` bytes, or fails; a write that accepts no byte fails

@@ -82,10 +82,21 @@ MaybeError FileWriter::create(const std::string& path) {
   close();
   const auto wide = widen_path(path);
   if (!wide) return os_error_text(ERROR_INVALID_NAME);
+  // An existing file is opened as it is and then cut to nothing: CREATE_ALWAYS
+  // and TRUNCATE_EXISTING refuse a hidden or system file with access denied
+  // unless the same attributes are asked for, and CREATE_ALWAYS would reset
+  // the attributes of any other. OPEN_ALWAYS sets attributes only on a file
+  // it creates. A read-only file, or a folder, is still refused by the open.
   HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
+  // The file position is 0 after the open: this makes the file empty.
+  if (!SetEndOfFile(h)) {
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    return os_error_text(static_cast<int>(error));
+  }
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return std::nullopt;
 }

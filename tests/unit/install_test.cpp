@@ -7,6 +7,10 @@
 #include "platform/fs.h"
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -243,6 +247,37 @@ TEST(InstallTest, ReadOnlyFileIsNotOverwritten) {
       << failure(run.outcome);
   EXPECT_EQ(test::read_file(path), "ancien");
 }
+
+#ifdef _WIN32
+// Windows refuses CREATE_ALWAYS over a hidden or system file unless the same
+// attributes are asked for (Wine does not); an update must open such a file as
+// it is, replace its contents and leave its attributes alone.
+TEST(InstallTest, HiddenAndSystemFilesAreUpdatedInPlaceWithTheirAttributes) {
+  test::ScratchDir scratch;
+  const std::vector<std::pair<const char*, DWORD>> cases = {
+      {"vantorel.exe", FILE_ATTRIBUTE_HIDDEN},
+      {"LISEZMOI.txt", FILE_ATTRIBUTE_SYSTEM},
+      {"aide/index.html", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+  };
+  std::vector<test::Record> records;
+  for (const auto& [name, attributes] : cases) {
+    const fs::path path = scratch.path() / fs::u8path(name);
+    test::write_file(path, "old contents, longer than the new ones");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes)) << name;
+    records.push_back(test::file(name, std::string("new ") + name));
+  }
+  const InstallRun run = install(test::package(records), scratch.str());
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{3, 0}));
+  for (const auto& [name, attributes] : cases) {
+    const fs::path path = scratch.path() / fs::u8path(name);
+    EXPECT_EQ(test::read_file(path), std::string("new ") + name);
+    const DWORD now = GetFileAttributesW(path.c_str());
+    EXPECT_EQ(now & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+              attributes)
+        << name;
+  }
+}
+#endif
 
 TEST(InstallTest, EmptyTargetInstallsIntoTheCurrentFolder) {
   test::ScratchDir scratch;
