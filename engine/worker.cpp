@@ -1,9 +1,11 @@
 #include "engine/worker.h"
 
 #include <cstdlib>
-#include <exception>
+#include <string>
 #include <system_error>
 #include <thread>
+
+#include "platform/env.h"
 
 bool OutcomeSlot::put(InstallOutcome outcome) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -32,17 +34,7 @@ bool OutcomeSlot::poisoned() const {
 
 void run_installation_worker(const std::string& target, ProgressCounter& progress,
                              OutcomeSlot& slot, RepaintRequester& repaint, InstallFunction install) {
-  InstallOutcome outcome;
-  try {
-    outcome = install(target, progress, repaint);
-  } catch (const std::bad_alloc&) {
-    outcome = InstallFailure{"Mémoire insuffisante pour installer KORVEL."};
-  } catch (const std::exception& e) {
-    outcome = InstallFailure{std::string("Erreur inattendue pendant l'installation : ") + e.what()};
-  } catch (...) {
-    outcome = InstallFailure{"Erreur inattendue pendant l'installation."};
-  }
-  slot.put(std::move(outcome));
+  slot.put(install_catching_exceptions(install, target, progress, repaint));
   // After unlocking: the window takes the outcome without waiting for its poll.
   repaint.request_repaint();
 }
@@ -55,8 +47,11 @@ void start_installation_worker(std::string target, std::shared_ptr<ProgressCount
                  repaint = std::move(repaint), install] {
       run_installation_worker(target, *progress, *slot, *repaint, install);
     }).detach();
-  } catch (const std::system_error&) {
-    // Nothing has been written yet; there is no sensible way on.
-    std::abort();
+  } catch (const std::system_error& e) {
+    // Nothing has been written yet; there is no sensible way on. std::abort
+    // would show the C runtime's "unusual way" box on Windows: end quietly.
+    platform::write_stderr(std::string("Error: the installation thread could not be started: ") +
+                           e.what() + "\n");
+    std::_Exit(1);
   }
 }

@@ -32,21 +32,18 @@ class OutcomeSlot {
   bool poisoned_ = false;
 };
 
-// What the installation of a worker runs; the real one is install_package
-// with the built-in package. Replaceable for tests.
-using InstallFunction = InstallOutcome (*)(const std::string& target, ProgressCounter& progress,
-                                           RepaintRequester& repaint);
-
-// The body of a worker: runs `install` into `target`, stores the outcome in
-// `slot`, then, after unlocking, asks for a frame at once. Any exception
-// escaping the installation becomes an InstallFailure, so the window always
-// gets an outcome.
+// The body of a worker: runs `install` into `target` (the built-in package's
+// install_package outside tests), stores the outcome in `slot`, then, after
+// unlocking, asks for a frame at once. Any exception escaping the
+// installation becomes an InstallFailure, so the window always gets an
+// outcome.
 void run_installation_worker(const std::string& target, ProgressCounter& progress,
                              OutcomeSlot& slot, RepaintRequester& repaint, InstallFunction install);
 
 // Starts run_installation_worker on a new detached thread that holds its own
 // copy of `target` and a share of the three objects. If the system cannot
-// create the thread the process ends at once.
+// create the thread, the process ends at once with status 1 after an
+// "Error: " line on standard error, without any box.
 void start_installation_worker(std::string target, std::shared_ptr<ProgressCounter> progress,
                                std::shared_ptr<OutcomeSlot> slot,
                                std::shared_ptr<RepaintRequester> repaint, InstallFunction install);

@@ -34,7 +34,8 @@ MaybeError run_and_wait(const std::string& program_path, const std::vector<std::
 // its current folder, and returns at once: nothing of the new process is kept
 // and it goes on running after this process ends. A relative program path
 // names the file from this process's current folder. The program inherits
-// this process's standard streams. Nothing on success.
+// this process's standard streams; on Windows it gets the system's default
+// error mode rather than this process's. Nothing on success.
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir);
 
 // Where Windows PowerShell is started from. On Windows: the system folder's

@@ -98,7 +98,10 @@ MaybeError run_and_wait(const std::string& program_path, const std::vector<std::
 
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir) {
   Started started;
-  if (const DWORD error = create_process(program_path, {}, &working_dir, 0, started)) {
+  // The program runs on its own, as if started from the desktop: with the
+  // system's error boxes, not with the installer's error mode (see startup.h).
+  if (const DWORD error =
+          create_process(program_path, {}, &working_dir, CREATE_DEFAULT_ERROR_MODE, started)) {
     return os_error_text(static_cast<int>(error));
   }
   // Both handles are closed here by `started`: the new program owes this

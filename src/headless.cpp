@@ -6,10 +6,10 @@
 #include "engine/install.h"
 #include "platform/env.h"
 
-int run_headless(const std::string& target) {
+int run_headless(const std::string& target, InstallFunction install) {
   ProgressCounter progress;
   DetachedRepaintRequester repaint;
-  const InstallOutcome outcome = install_package(target, progress, repaint);
+  const InstallOutcome outcome = install_catching_exceptions(install, target, progress, repaint);
   if (const auto* summary = std::get_if<InstallSummary>(&outcome)) {
     platform::write_stdout(platform::format_message("{} fichiers écrits, {} symboles conservés\n",
                                           std::to_string(summary->files_written),

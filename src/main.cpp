@@ -2,10 +2,12 @@
 // variable KORVEL_SETUP_SANS_FENETRE decides between the unattended
 // installation and the window.
 #include "platform/env.h"
+#include "platform/startup.h"
 #include "src/headless.h"
 #include "src/window_shell.h"
 
 int main() {
+  platform::prepare_process();
   if (const auto target = platform::environment_variable(kHeadlessVariable)) {
     return run_headless(*target);
   }

@@ -45,8 +45,6 @@ struct GuiContext {
 }  // namespace
 
 int run_window() {
-  system_dlls::restrict_search_to_system_folder();
-
   std::unique_ptr<NativeWindow> window;
   if (auto error = NativeWindow::create(&window)) return fail(*error);
   GuiContext gui;

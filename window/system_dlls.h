@@ -8,10 +8,6 @@
 
 namespace system_dlls {
 
-// From now on, LoadLibrary in this process looks only in the system folder.
-// Call first thing in windowed mode.
-void restrict_search_to_system_folder();
-
 // `name` loaded from the system folder only; null when it is not there. The
 // module stays loaded for the life of the process.
 HMODULE load(const wchar_t* name);

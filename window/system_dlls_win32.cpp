@@ -5,8 +5,6 @@
 
 namespace system_dlls {
 
-void restrict_search_to_system_folder() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
-
 HMODULE load(const wchar_t* name) {
   return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }

@@ -1,7 +1,8 @@
 """Faults met by the real Windows installer under Wine, each with its exact
 message, and nothing of the user's lost: a read-only file, a file held open
 by another program, a folder where a file goes, a disk that fills up, a
-target deeper than 260 characters, non-ASCII names."""
+drive with nothing behind it, a target deeper than 260 characters, non-ASCII
+names."""
 
 import os
 import pwd
@@ -100,6 +101,24 @@ def folder_in_the_way(prog, work, c):
             "folder where a file goes: folder and user files untouched")
 
 
+def drive_without_medium(prog, work, c):
+    """A drive letter with nothing behind it, like a card reader with no card
+    or a network drive that went away. Windows would ask in a box to insert a
+    disk; the installer has turned those boxes off, so the run ends at once
+    with the system's reason."""
+    drive = os.path.join(h.project_prefix(), "dosdevices", "x:")
+    if os.path.lexists(drive):
+        os.remove(drive)
+    os.symlink(os.path.join(work, "support_absent"), drive)
+    try:
+        status, out, err = run(prog, "X:\\KORVEL", timeout=60)
+        c.check(status == 1 and out.startswith("Impossible de créer le dossier X:\\KORVEL : ")
+                and out.endswith(")\n") and " (os error " in out and out.count("\n") == 1
+                and err == b"", "drive without medium: failure line and status 1", repr(out))
+    finally:
+        os.remove(drive)
+
+
 def disk_full(prog, work, c, complete):
     mount = fresh_dir(os.path.join(work, "disque_plein"))
     # Room for everything but some of the symbol files.
@@ -183,6 +202,7 @@ def main():
     folder_in_the_way(prog, work, c)
     long_path(prog, work, c)
     complete = non_ascii(prog, work, c)
+    drive_without_medium(prog, work, c)
     if os.geteuid() == 0:
         disk_full(prog, work, c, complete)
         # Wine maps the read-only attribute onto the Unix permission bits, and

@@ -132,6 +132,19 @@ def check_imports(c, pe):
     c.check(imported <= known, "only known system DLLs are import-linked", str(sorted(imported)))
 
 
+def check_dependent_load_flags(c, pe):
+    """Windows 10 1607 and later resolve the imports from the system folder
+    only: LOAD_LIBRARY_SEARCH_SYSTEM32 in the load configuration's
+    DependentLoadFlags (offset 0x4E of the 64-bit structure)."""
+    entry = pe.OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG"]]
+    flags = None
+    if entry.VirtualAddress and entry.Size >= 0x50:
+        flags = pe.get_word_at_rva(entry.VirtualAddress + 0x4E)
+    c.check(flags == 0x800, "the loader looks for the imports in the system folder only",
+            "directory %#x+%#x, flags %r" % (entry.VirtualAddress, entry.Size, flags))
+
+
 def main():
     a = h.arguments("program", icon="the 256-pixel icon PNG the build rendered")
     c = h.Checks()
@@ -143,6 +156,7 @@ def main():
     check_version(c, pe)
     check_manifest(c, pe)
     check_imports(c, pe)
+    check_dependent_load_flags(c, pe)
     return c.finish()
 
 

@@ -1,0 +1,18 @@
+#include <exception>
+#include <new>
+#include <string>
+
+#include "engine/install.h"
+
+InstallOutcome install_catching_exceptions(InstallFunction install, const std::string& target,
+                                           ProgressCounter& progress, RepaintRequester& repaint) {
+  try {
+    return install(target, progress, repaint);
+  } catch (const std::bad_alloc&) {
+    return InstallFailure{"Mémoire insuffisante pour installer KORVEL."};
+  } catch (const std::exception& e) {
+    return InstallFailure{std::string("Erreur inattendue pendant l'installation : ") + e.what()};
+  } catch (...) {
+    return InstallFailure{"Erreur inattendue pendant l'installation."};
+  }
+}

@@ -1,0 +1,15 @@
+// What the process settles before it does anything else, in both run modes.
+#pragma once
+
+namespace platform {
+
+// Windows: from here on, DLLs that the process or the system DLLs in it load
+// by name come from the system folder only, never from the installer's own
+// folder (often a downloads folder) or the current one; and the system shows
+// no critical-error box (a drive with no medium, a network drive gone): the
+// call fails and its error reaches the message instead. Programs started
+// later inherit that error mode, except the launched KORVEL (see process.h).
+// Nothing to do on POSIX.
+void prepare_process();
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/startup.h"
+
+namespace platform {
+
+void prepare_process() {}
+
+}  // namespace platform
