@@ -8,7 +8,8 @@
 inline constexpr const char* kLaunchFailedTemplate = "KORVEL n'a pas pu être lancé : {}";
 
 // Starts installed_program_path(trimmed_folder) itself (no search path), with
-// no arguments and `trimmed_folder` as its current folder, and returns as
+// no arguments and the installation folder (platform::folder_as_created of
+// `trimmed_folder`) as its current folder, and returns as
 // soon as the process exists; nothing of it is kept and it outlives the
 // installer. On failure (missing file, not a program, refused by the system)
 // the message is kLaunchFailedTemplate with the program path; the system's

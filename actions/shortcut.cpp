@@ -27,7 +27,7 @@ bool is_typographic_single_quote(std::string_view s, std::size_t at) {
 }  // namespace
 
 std::string installed_program_path(std::string_view trimmed_folder) {
-  return platform::path_join(trimmed_folder, kProgramFileName);
+  return platform::path_join(platform::folder_as_created(trimmed_folder), kProgramFileName);
 }
 
 std::string quote_for_powershell(std::string_view path) {
@@ -55,12 +55,24 @@ std::string shortcut_script(std::string_view program_path, std::string_view trim
                         quote_for_powershell(trimmed_folder), kShortcutName);
 }
 
-std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder) {
+std::vector<std::string> shortcut_arguments(std::string_view program_path,
+                                            std::string_view working_folder) {
   return {"-NoProfile", "-NonInteractive", "-Command",
-          shortcut_script(installed_program_path(trimmed_folder), trimmed_folder)};
+          shortcut_script(program_path, working_folder)};
+}
+
+std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder) {
+  return shortcut_arguments(installed_program_path(trimmed_folder),
+                            platform::folder_as_created(trimmed_folder));
 }
 
 platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
+  // A shortcut holds its target and working folder in MAX_PATH characters:
+  // a deeper installation gets the short (8.3) names, or no shortcut.
+  const auto program = platform::path_within_max_path(installed_program_path(trimmed_folder));
+  const auto folder =
+      platform::path_within_max_path(platform::folder_as_created(trimmed_folder));
+  if (!program || !folder) return kShortcutFailedMessage;
   // By full path: a bare "powershell" would be looked up in the installer's
   // own folder and the current folder first, typically a downloads folder
   // where anybody may have left a powershell.exe.
@@ -68,7 +80,7 @@ platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
   if (!powershell) return kShortcutFailedMessage;
   std::uint32_t exit_code = 0;
   const platform::MaybeError error = platform::run_and_wait(
-      *powershell, shortcut_arguments(trimmed_folder), platform::ConsoleWindow::kNone, &exit_code);
+      *powershell, shortcut_arguments(*program, *folder), platform::ConsoleWindow::kNone, &exit_code);
   // Why it failed (the system's error, PowerShell's output) is not shown.
   if (error || exit_code != 0) return kShortcutFailedMessage;
   return std::nullopt;

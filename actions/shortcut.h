@@ -19,10 +19,11 @@ inline constexpr const char* kShortcutName = "KORVEL - Vantorel";
 inline constexpr const char* kShortcutFailedMessage =
     "Le raccourci sur le bureau n'a pas pu être créé.";
 
-// The installed program: the installation folder (already trimmed) joined
-// with "vantorel.exe" by this platform's rule. On Windows a "\" goes between
-// them unless the folder ends with "\" or "/" or is a bare drive such as
-// "D:"; slashes already in the folder stay as they are.
+// The installed program: the folder the installation made for the
+// (already trimmed) folder text, platform::folder_as_created, joined with
+// "vantorel.exe" by this platform's rule. On Windows a "\" goes between them
+// unless the folder ends with "\" or "/" or is a bare drive such as "D:";
+// slashes already in the folder stay as they are.
 std::string installed_program_path(std::string_view trimmed_folder);
 
 // The text to put between single quotes in a PowerShell command so that it
@@ -38,12 +39,19 @@ std::string shortcut_script(std::string_view program_path, std::string_view trim
 
 // The arguments PowerShell receives, each one argument: "-NoProfile",
 // "-NonInteractive", "-Command" and the script for the program installed in
-// `trimmed_folder`.
+// `trimmed_folder` (target installed_program_path, working folder the folder
+// as created).
 std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder);
+
+// The same with the target and working folder given.
+std::vector<std::string> shortcut_arguments(std::string_view program_path,
+                                            std::string_view working_folder);
 
 // Puts "KORVEL - Vantorel.lnk" on the current user's desktop, pointing at the
 // program installed in `trimmed_folder`, with that folder as its working
-// folder; an existing link of that name is replaced. Runs PowerShell without
+// folder; an existing link of that name is replaced. Paths too long for a
+// shortcut take their short (8.3) form; when even that is too long, or
+// missing, the action fails without starting PowerShell. Runs PowerShell without
 // a console window and returns only when it has ended, however long that
 // takes. Success is an exit code of 0; anything else, PowerShell missing
 // included, gives kShortcutFailedMessage. Meant for the GUI thread.

@@ -44,7 +44,11 @@ InstallFailure unreadable(const std::string& error) {
 
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint) {
-  if (auto error = platform::create_dir_all(target)) {
+  // The files go into the folder the system makes for the target: on
+  // Windows "C:\KORVEL " makes C:\KORVEL, which "C:\KORVEL \vantorel.exe"
+  // would not reach. Messages about the target itself show it as given.
+  const std::string folder = platform::folder_as_created(target);
+  if (auto error = platform::create_dir_all(folder)) {
     return InstallFailure{platform::format_message("Impossible de créer le dossier {} : {}",
                                          platform::lossy_utf8(target), *error)};
   }
@@ -68,7 +72,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
 
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '/', platform::kPathSeparator);
-    const std::string full = platform::path_join(target, relative);
+    const std::string full = platform::path_join(folder, relative);
     const std::string shown = platform::lossy_utf8(full);
 
     if (kind == kDirectoryKind) {
@@ -90,7 +94,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     } else {
       const auto slash = relative.rfind(platform::kPathSeparator);
       const std::string parent =
-          slash == std::string::npos ? target : platform::path_join(target, relative.substr(0, slash));
+          slash == std::string::npos ? folder : platform::path_join(folder, relative.substr(0, slash));
       if (auto error = platform::create_dir_all(parent)) {
         return InstallFailure{
             platform::format_message("Impossible de créer {} : {}", platform::lossy_utf8(parent), *error)};

@@ -33,7 +33,9 @@ inline constexpr const char* kProgramFileName = "vantorel.exe";
 // never touched; nothing is rolled back after a failure.
 //
 // `target` is used as given (not trimmed; relative to the current folder; may
-// be empty). After each file record, adds its size to `progress` and asks
+// be empty), except that the files go into the folder the system makes for it
+// (platform::folder_as_created: on Windows without the spaces and dots that
+// end its components). After each file record, adds its size to `progress` and asks
 // `repaint` for a frame. Runs on the calling thread; keeps nothing between
 // calls.
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,

@@ -29,6 +29,20 @@ std::optional<std::string> path_parent(std::string_view path);
 // The last component of a path, by this platform's rule.
 std::string path_file_name(std::string_view path);
 
+// The folder that create_dir_all(path) makes, named so that paths joined to
+// it reach it: on Windows, which drops the spaces and dots ending the name of
+// a folder it creates, `path` without them in every component (see
+// windows_folder_as_created in paths.h); on POSIX, which keeps such names,
+// `path` itself.
+std::string folder_as_created(std::string_view path);
+
+// A name of the existing `path` no longer than what still takes at most
+// MAX_PATH characters on Windows (a process's current folder, a shortcut's
+// target and working folder): `path` itself when its full form is short
+// enough, otherwise its short (8.3) form when the volume keeps such names and
+// that is short enough; none otherwise. On POSIX, `path`.
+std::optional<std::string> path_within_max_path(const std::string& path);
+
 // Creates `path` and every missing ancestor. An existing folder is success,
 // and so is an empty path (there is nothing to create).
 MaybeError create_dir_all(const std::string& path);

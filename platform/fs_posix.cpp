@@ -19,6 +19,10 @@ std::optional<std::string> path_parent(std::string_view path) { return platform:
 
 std::string path_file_name(std::string_view path) { return platform::posix_file_name(path); }
 
+std::string folder_as_created(std::string_view path) { return std::string(path); }
+
+std::optional<std::string> path_within_max_path(const std::string& path) { return path; }
+
 namespace {
 
 bool stat_follow(const std::string& path, struct stat& st) {

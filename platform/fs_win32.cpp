@@ -19,6 +19,28 @@ std::optional<std::string> path_parent(std::string_view path) {
 
 std::string path_file_name(std::string_view path) { return platform::windows_file_name(path); }
 
+std::string folder_as_created(std::string_view path) {
+  return windows_folder_as_created(path);
+}
+
+std::optional<std::string> path_within_max_path(const std::string& path) {
+  // A current folder holds at most MAX_PATH - 2 characters before the "\"
+  // the system adds; a shortcut's paths fit in MAX_PATH with their null.
+  constexpr size_t kLimit = MAX_PATH - 2;
+  const auto wide = widen_path(path);
+  if (!wide) return std::nullopt;
+  if (const auto full = win32::full_path(*wide); full && full->size() <= kLimit) return path;
+  const DWORD needed = GetShortPathNameW(wide->c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::wstring short_form(needed, L'\0');
+  const DWORD got = GetShortPathNameW(wide->c_str(), short_form.data(), needed);
+  if (got == 0 || got >= needed) return std::nullopt;
+  short_form.resize(got);
+  short_form = win32::without_verbatim_prefix(short_form);
+  if (short_form.size() > kLimit) return std::nullopt;
+  return win32::narrow(short_form);
+}
+
 namespace {
 
 // Attributes of what `path` names, links followed, or none. Opening with no

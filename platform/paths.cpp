@@ -65,6 +65,32 @@ std::string windows_join(std::string_view base, std::string_view name) {
   return out;
 }
 
+std::string windows_folder_as_created(std::string_view path) {
+  if (path.size() >= 4 && is_win_sep(path[0]) && is_win_sep(path[1]) &&
+      (path[2] == '?' || path[2] == '.') && is_win_sep(path[3])) {
+    return std::string(path);
+  }
+  const size_t root = windows_root_length(path);
+  std::string out(path.substr(0, root));
+  size_t i = root;
+  while (i < path.size()) {
+    size_t end = i;
+    while (end < path.size() && !is_win_sep(path[end])) ++end;
+    size_t next = end;
+    while (next < path.size() && is_win_sep(path[next])) ++next;
+    std::string_view name = path.substr(i, end - i);
+    if (name != "." && name != "..") {
+      while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+    }
+    if (!name.empty()) {
+      out += name;
+      out += path.substr(end, next - end);
+    }
+    i = next;
+  }
+  return out;
+}
+
 std::string posix_join(std::string_view base, std::string_view name) {
   std::string out(base);
   if (!base.empty() && base.back() != '/') out += '/';

@@ -13,6 +13,18 @@ namespace platform {
 // bare drive such as "D:" (which gives "D:name").
 std::string windows_join(std::string_view base, std::string_view name);
 
+// The folder Windows makes when each missing folder of `path` is created by
+// its plain name, named so that paths joined to it reach it. Windows drops
+// the spaces and dots that end the name of a folder it creates ("C:\KORVEL "
+// makes C:\KORVEL) but looks a folder up inside a longer path by its exact
+// name, so "C:\KORVEL \vantorel.exe" would miss the folder it just made.
+// Every component but "." and ".." loses its trailing spaces and dots; one
+// left empty goes away with the separators after it. The root (drive, UNC
+// share) and the separators stay as written; relative and drive-relative
+// forms stay relative. A verbatim "\\?\" or device "\\.\" path names
+// exactly what it says and is returned unchanged.
+std::string windows_folder_as_created(std::string_view path);
+
 // The POSIX join: "/" between them unless `base` is empty or ends with "/".
 std::string posix_join(std::string_view base, std::string_view name);
 

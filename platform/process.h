@@ -35,7 +35,9 @@ MaybeError run_and_wait(const std::string& program_path, const std::vector<std::
 // and it goes on running after this process ends. A relative program path
 // names the file from this process's current folder. The program inherits
 // this process's standard streams; on Windows it gets the system's default
-// error mode rather than this process's. Nothing on success.
+// error mode rather than this process's, and paths too long for process
+// creation are given by their short (8.3) names (see path_within_max_path).
+// Nothing on success.
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir);
 
 // Where Windows PowerShell is started from. On Windows: the system folder's

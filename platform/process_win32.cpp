@@ -1,4 +1,5 @@
 #include "platform/command_line.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/win32_util.h"
 
@@ -97,11 +98,17 @@ MaybeError run_and_wait(const std::string& program_path, const std::vector<std::
 }
 
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir) {
+  // CreateProcessW fails for a current folder longer than MAX_PATH (without
+  // the system-wide long-path opt-in), and the program's own path is best
+  // kept within it too: a deep installation is started by its short names.
+  const auto program = path_within_max_path(program_path);
+  const auto folder = path_within_max_path(working_dir);
+  if (!program || !folder) return os_error_text(ERROR_FILENAME_EXCED_RANGE);
   Started started;
   // The program runs on its own, as if started from the desktop: with the
   // system's error boxes, not with the installer's error mode (see startup.h).
   if (const DWORD error =
-          create_process(program_path, {}, &working_dir, CREATE_DEFAULT_ERROR_MODE, started)) {
+          create_process(*program, {}, &*folder, CREATE_DEFAULT_ERROR_MODE, started)) {
     return os_error_text(static_cast<int>(error));
   }
   // Both handles are closed here by `started`: the new program owes this

@@ -23,7 +23,8 @@ std::string ascii_lower(std::string_view s) {
 }  // namespace
 
 bool holds_installation(std::string_view folder) {
-  return platform::is_file(platform::path_join(folder, kProgramFileName));
+  return platform::is_file(
+      platform::path_join(platform::folder_as_created(folder), kProgramFileName));
 }
 
 FolderNote folder_note(std::string_view folder_text) {

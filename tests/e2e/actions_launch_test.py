@@ -62,6 +62,25 @@ def main():
             c.check(lines[1] == '"%s"' % program, "no argument", lines[1])
         c.check(program in running_programs(), "the program is still running after the launch")
 
+        # A deep installation folder: the program starts (by its short names,
+        # since a process's current folder holds at most MAX_PATH
+        # characters); one too deep even for those fails with the message.
+        deep = h.deep_folder(work, 12)
+        shutil.copyfile(a.stub, os.path.join(deep, PROGRAM_FILE))
+        result = launch(windows_path(deep))
+        c.check(result == (0, "ok\n"), "deep folder: launch succeeds", repr(result))
+        c.check(h.wait_for_file(os.path.join(deep, h.LAUNCH_RECORD)),
+                "deep folder: the program started in its folder")
+        if os.path.exists(os.path.join(deep, h.LAUNCH_RECORD)):
+            current = h.launch_record(deep)[0]
+            c.check(len(current) < 260 and "~" in current,
+                    "deep folder: its current folder by its short name", current)
+        deeper = h.deep_folder(work, 40)
+        shutil.copyfile(a.stub, os.path.join(deeper, PROGRAM_FILE))
+        result = launch(windows_path(deeper))
+        c.check(result == (1, MESSAGE + windows_path(deeper) + "\\" + PROGRAM_FILE + "\n"),
+                "too deep even for short names: the message", repr(result)[:200])
+
         # vantorel.exe missing: in a folder that exists, and in one that does not.
         empty = h.fresh_dir(os.path.join(work, "vide"))
         for folder, expected in [(windows_path(empty), windows_path(empty) + "\\" + PROGRAM_FILE),

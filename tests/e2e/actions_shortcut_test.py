@@ -3,6 +3,7 @@ prefix of the tests' own whose PowerShell is a fake that records the command
 line it receives and ends with a chosen code."""
 
 import os
+import re
 import shutil
 import sys
 
@@ -60,6 +61,24 @@ def main():
             c.check(output.startswith("faux powershell\n"),
                     "%s: PowerShell writes to the installer's standard output" % folder,
                     repr(output))
+
+        # A deep installation folder: a shortcut holds MAX_PATH characters,
+        # so its target and working folder are given by their short names;
+        # one too deep even for those fails without starting PowerShell.
+        deep = h.deep_folder(work, 12)
+        shutil.copyfile(a.stub, os.path.join(deep, h.PROGRAM_FILE))
+        status, output = shortcut(windows_path(deep))
+        recorded = h.read(log).decode("utf-8").split("\n")[0] if os.path.exists(log) else ""
+        paths = re.findall(r"\$s\.(?:TargetPath|WorkingDirectory)='([^']*)'", recorded)
+        c.check(status == 0 and len(paths) == 2 and paths[0] == paths[1] + "\\" + h.PROGRAM_FILE
+                and len(paths[0]) < 260 and "~" in paths[1],
+                "deep folder: the shortcut names it by its short names", "%r %r" % (output, paths))
+        deeper = h.deep_folder(work, 40)
+        shutil.copyfile(a.stub, os.path.join(deeper, h.PROGRAM_FILE))
+        status, output = shortcut(windows_path(deeper))
+        c.check(status == 1 and output == MESSAGE + "\n" and not os.path.exists(log),
+                "too deep even for short names: the message, PowerShell not started",
+                "%d %r" % (status, output))
 
         status, output = shortcut("C:\\KORVEL", code="1")
         c.check(os.path.exists(log), "exit code 1: the fake PowerShell ran")

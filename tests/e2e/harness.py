@@ -124,6 +124,15 @@ def wait_for_file(path, limit=60, step=0.1):
     return os.path.exists(path)
 
 
+def deep_folder(root, levels):
+    """A folder `levels` names of 24 characters deep below `root`, made:
+    12 make a path longer than MAX_PATH, 40 one longer than MAX_PATH even
+    in short (8.3) names."""
+    path = os.path.join(root, "profond", *["dossier_au_nom_long_%03d" % i for i in range(levels)])
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
 def windows_path(linux_path):
     """A Linux path as Windows programs under Wine name it (drive Z:)."""
     return "Z:" + os.path.abspath(linux_path).replace("/", "\\")

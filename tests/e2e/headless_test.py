@@ -74,7 +74,44 @@ def main():
 
     if prog.windows:
         running_program(prog, work, target, c)
+        trailing_spaces_and_dots(prog, work, c)
     return c.finish()
+
+
+def trailing_spaces_and_dots(prog, work, c):
+    """Windows drops the spaces and dots that end the name of a folder it
+    creates: the files go into that folder, whichever component had them and
+    however the target was written."""
+    base = h.fresh_dir(os.path.join(work, "fin"))
+    cases = [
+        # (name, target, current folder, folder the files go into)
+        ("trailing space", "{base}\\espace\\KORVEL ", None, "espace/KORVEL"),
+        ("trailing dot", "{base}\\point\\KORVEL.", None, "point/KORVEL"),
+        ("space and dot", "{base}\\les deux\\KORVEL .", None, "les deux/KORVEL"),
+        ("middle component", "{base}\\milieu\\Logiciels \\KORVEL", None, "milieu/Logiciels/KORVEL"),
+        ("relative", "KORVEL. ", "relatif", "relatif/KORVEL"),
+        ("drive-relative", "Z:KORVEL ", "lecteur", "lecteur/KORVEL"),
+    ]
+    for name, target, cwd, expected in cases:
+        top = expected.split("/")[0]
+        cwd = h.fresh_dir(os.path.join(base, cwd)) if cwd else None
+        r = prog.run({UNATTENDED: target.format(base=prog.os_path(base))}, cwd=cwd)
+        folder = os.path.join(base, expected)
+        c.check(r.returncode == 0 and r.stdout == summary(SAMPLE_FILES, 0).encode(),
+                "%s: installs" % name, repr(r.stdout))
+        made = h.tree(os.path.join(base, top))
+        c.check(os.path.isfile(os.path.join(folder, h.PROGRAM_FILE)) and
+                all(not p.endswith((" ", ".")) for p in made),
+                "%s: into %s, nothing else made" % (name, expected),
+                str(sorted(set(os.path.dirname(p) for p in made))[:5]))
+    # A target that cannot be made is still named as it was given.
+    blocker = os.path.join(base, "fichier")
+    open(blocker, "wb").close()
+    bad = prog.os_path(blocker) + "\\KORVEL. "
+    r = prog.run({UNATTENDED: bad})
+    c.check(r.returncode == 1 and r.stdout.decode("utf-8", "replace").startswith(
+        "Impossible de créer le dossier %s : " % bad), "uncreatable target named as given",
+        repr(r.stdout))
 
 
 def running_program(prog, work, installed, c):

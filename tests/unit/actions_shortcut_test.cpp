@@ -33,7 +33,12 @@ TEST(ActionsShortcutTest, InstalledProgramPathJoinRule) {
     EXPECT_EQ(installed_program_path(c.folder), c.program) << c.folder;
 #endif
   }
-#ifndef _WIN32
+#ifdef _WIN32
+  // The program is where the installation put it: in the folder Windows
+  // made, without the spaces and dots that end a component.
+  EXPECT_EQ(installed_program_path(R"(C:\KORVEL .)"), R"(C:\KORVEL\vantorel.exe)");
+  EXPECT_EQ(installed_program_path(R"(C:\Logiciels \KORVEL\)"), R"(C:\Logiciels\KORVEL\vantorel.exe)");
+#else
   EXPECT_EQ(installed_program_path("/opt/KORVEL"), "/opt/KORVEL/vantorel.exe");
   EXPECT_EQ(installed_program_path("/opt/KORVEL/"), "/opt/KORVEL/vantorel.exe");
 #endif
@@ -100,6 +105,11 @@ TEST(ActionsShortcutTest, ArgumentsForTheInstalledProgram) {
   EXPECT_EQ(args[2], "-Command");
   EXPECT_EQ(args[3], shortcut_script(installed_program_path(folder), folder));
   EXPECT_NE(args[3].find(quoted_paths), std::string::npos) << args[3];
+#ifdef _WIN32
+  // The working folder is the folder the installation made, as the target.
+  EXPECT_EQ(shortcut_arguments(R"(C:\KORVEL. )")[3],
+            shortcut_script(R"(C:\KORVEL\vantorel.exe)", R"(C:\KORVEL)"));
+#endif
 }
 
 #ifndef _WIN32

@@ -50,6 +50,39 @@ TEST(PathsTest, WindowsParentAndFileName) {
   }
 }
 
+TEST(PathsTest, WindowsFolderAsCreated) {
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"C:\\KORVEL", "C:\\KORVEL"},
+      {"C:\\KORVEL ", "C:\\KORVEL"},                      // trailing space
+      {"C:\\KORVEL.", "C:\\KORVEL"},                      // trailing dot
+      {"C:\\KORVEL .", "C:\\KORVEL"},                     // both
+      {"C:\\KORVEL. . ", "C:\\KORVEL"},
+      {"C:\\KORVEL \\", "C:\\KORVEL\\"},                  // the separator stays
+      {"C:\\Logiciels \\KORVEL", "C:\\Logiciels\\KORVEL"},  // middle component
+      {"C:/Logiciels./KORVEL .", "C:/Logiciels/KORVEL"},
+      {"C:\\KORVEL\\ ", "C:\\KORVEL\\"},                  // a component left empty goes
+      {"C:\\a\\...\\b", "C:\\a\\b"},
+      {"KORVEL ", "KORVEL"},                               // relative
+      {"logiciels .\\KORVEL", "logiciels\\KORVEL"},
+      {"D:dossier ", "D:dossier"},                         // drive-relative
+      {"D: ", "D:"},
+      {" ", ""},
+      {"", ""},
+      {" KORVEL", " KORVEL"},                              // leading spaces are part of the name
+      {"C:\\KOR VEL\\v1.2", "C:\\KOR VEL\\v1.2"},
+      {"C:\\KORVEL\\..\\KORVEL.\\.", "C:\\KORVEL\\..\\KORVEL\\."},
+      {"\\\\serveur\\partage\\KORVEL ", "\\\\serveur\\partage\\KORVEL"},
+      {"\\\\?\\C:\\KORVEL ", "\\\\?\\C:\\KORVEL "},      // verbatim: exactly as written
+      {"\\\\.\\C:\\KORVEL.", "\\\\.\\C:\\KORVEL."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::windows_folder_as_created(c.path), c.expected) << "[" << c.path << "]";
+  }
+}
+
 TEST(PathsTest, PosixRules) {
   EXPECT_EQ(platform::posix_join("/opt/korvel", "a"), "/opt/korvel/a");
   EXPECT_EQ(platform::posix_join("/opt/korvel/", "a"), "/opt/korvel/a");
