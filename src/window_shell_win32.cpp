@@ -10,6 +10,7 @@
 #include "imgui_impl_win32.h"
 #include "package_info.h"
 #include "platform/env.h"
+#include "platform/win32_util.h"
 #include "src/services.h"
 #include "src/window_shell.h"
 #include "window/d3d12_renderer.h"
@@ -17,6 +18,7 @@
 #include "window/frame.h"
 #include "window/frame_pacing.h"
 #include "window/frame_scheduler.h"
+#include "window/identity.h"
 #include "window/installer_app.h"
 #include "window/look.h"
 #include "window/native_window_win32.h"
@@ -27,8 +29,21 @@ namespace {
 
 constexpr float kDefaultDpi = 96.0f;
 
+constexpr const char* kCannotOpenText = "La fenêtre d'installation ne peut pas s'afficher.";
+
+// Why the window cannot run: the "Error:" line on standard error for a
+// caller that redirected it, and a box titled like the window for a user who
+// double-clicked the installer, who sees no standard error. The box waits
+// for "OK"; the window itself is never shown once this happens.
 int fail(std::string_view description) {
   platform::write_stderr("Error: " + std::string(description) + "\n");
+  const std::string text = std::string(kCannotOpenText) + "\n\n" + std::string(description);
+  const auto wide_text = platform::win32::widen(text);
+  const auto wide_title = platform::win32::widen(identity::window_title());
+  if (wide_text && wide_title) {
+    MessageBoxW(nullptr, wide_text->c_str(), wide_title->c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  }
   return 1;
 }
 

@@ -11,6 +11,7 @@
 
 #include "imgui_impl_dx12.h"
 #include "platform/win32_util.h"
+#include "window/device_fallback.h"
 #include "window/system_dlls.h"
 
 using Microsoft::WRL::ComPtr;
@@ -124,8 +125,29 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
     return std::string(what) + ": " + hresult_text(hr);
   };
 
-  HRESULT hr = create_device(nullptr, D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
-  if (FAILED(hr)) return failed("the Direct3D 12 device could not be created", hr);
+  // CreateDXGIFactory1 makes an IDXGIFactory1; the DXGI 1.4 interface (WARP
+  // adapter, swap chains for Direct3D 12) is asked of it.
+  ComPtr<IDXGIFactory1> factory1;
+  HRESULT hr = create_factory(IID_PPV_ARGS(&factory1));
+  ComPtr<IDXGIFactory4> factory;
+  if (SUCCEEDED(hr)) hr = factory1.As(&factory);
+  if (FAILED(hr)) return failed("the DXGI factory could not be created", hr);
+
+  // The default adapter first. Virtual machines, remote sessions and old
+  // GPUs have no Direct3D 12 hardware device: there the WARP software
+  // adapter that every Windows 10 and 11 ships draws the window instead.
+  const auto device_on = [&](DeviceAdapter adapter) -> MaybeError {
+    ComPtr<IDXGIAdapter> warp;
+    if (adapter == DeviceAdapter::kWarp) {
+      const HRESULT found = factory->EnumWarpAdapter(IID_PPV_ARGS(&warp));
+      if (FAILED(found)) return hresult_text(found);
+    }
+    const HRESULT made =
+        create_device(warp.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
+    if (FAILED(made)) return hresult_text(made);
+    return std::nullopt;
+  };
+  if (auto error = create_device_with_fallback(device_on).error) return *error;
 
   D3D12_COMMAND_QUEUE_DESC queue_desc = {};
   queue_desc.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
@@ -155,9 +177,6 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
   hr = d.device->CreateDescriptorHeap(&srv_desc, IID_PPV_ARGS(&d.srv_heap));
   if (FAILED(hr)) return failed("the texture descriptors could not be created", hr);
 
-  ComPtr<IDXGIFactory4> factory;
-  hr = create_factory(IID_PPV_ARGS(&factory));
-  if (FAILED(hr)) return failed("the DXGI factory could not be created", hr);
   // The client area's size, given explicitly: with 0 x 0 ("the window's
   // size") Wine's swap chain on a software Vulkan driver gets buffers that
   // crash the first draw.
