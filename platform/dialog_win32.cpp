@@ -37,7 +37,13 @@ std::optional<std::string> pick_folder(const std::string& title, const std::stri
   }
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
-  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  // Without FOS_NOCHANGEDIR the dialog may make the picked folder the
+  // process's current folder: a relative folder typed afterwards would then
+  // resolve there, and the folder would stay locked. Without
+  // FOS_DONTADDTORECENT the choice is written to the user's recent items,
+  // outside the installation folder.
+  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                     FOS_NOCHANGEDIR | FOS_DONTADDTORECENT);
   if (const auto wide_title = win32::widen(title)) dialog->SetTitle(wide_title->c_str());
   if (const auto wide_start = win32::widen(start_folder)) {
     ComPtr<IShellItem> folder;
@@ -46,7 +52,10 @@ std::optional<std::string> pick_folder(const std::string& title, const std::stri
       dialog->SetFolder(folder.p);
     }
   }
-  if (FAILED(dialog->Show(nullptr))) return chosen;  // cancelled, or no dialog
+  // Owned by the installer window (the active window of this, the GUI,
+  // thread): the window is disabled while the dialog is open, and the
+  // dialog stays above it.
+  if (FAILED(dialog->Show(GetActiveWindow()))) return chosen;  // cancelled, or no dialog
   ComPtr<IShellItem> result;
   if (FAILED(dialog->GetResult(result.out()))) return chosen;
   wchar_t* path = nullptr;

@@ -9,6 +9,7 @@ fake that records its command line: "Terminer" must never reach Wine's own.
 Screenshots of each page are kept in the artefacts folder."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -166,6 +167,13 @@ def browse(c, window, shot, folder, what):
     c.check(dialog is not None, "%s: the folder dialog opens with its title" % what)
     if dialog is None:
         return
+    # Owned by the installer window, which it keeps disabled while open: the
+    # system tells X the dialog is transient for that window.
+    owner = subprocess.run(["xprop", "-id", dialog, "WM_TRANSIENT_FOR"], text=True,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    found = re.search(r"#\s*(0x[0-9a-fA-F]+)", owner)
+    c.check(found is not None and int(found.group(1), 16) == int(window.wid),
+            "%s: the folder dialog belongs to the installer window" % what, owner.strip())
     window.xdo.run("windowfocus", "--sync", dialog)
     window.xdo.run("type", "--delay", "30", folder)
     # The file name box may show completions after typing, which the first
