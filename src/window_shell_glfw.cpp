@@ -26,6 +26,7 @@
 #include "window/identity.h"
 #include "window/installer_app.h"
 #include "window/look.h"
+#include "window/page_controls.h"
 #include "window/png_image.h"
 
 namespace {
@@ -177,6 +178,8 @@ int run_window() {
     ~Detach() { scheduler.detach(); }
   } detach{*scheduler};
   FramePacing pacing(scheduler);
+  // GLFW does not tell the system's double-click time: Windows' default.
+  PageControls controls(PageControls::kDefaultDoubleClickTime);
   bool close_requested = false;
   const CloseRequest close = [&close_requested] { close_requested = true; };
 
@@ -184,7 +187,7 @@ int run_window() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    run_frame(app, scheduler, close, services);
+    run_frame(app, controls, scheduler, close, services);
     ImGui::Render();
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);

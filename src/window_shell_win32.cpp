@@ -22,6 +22,7 @@
 #include "window/installer_app.h"
 #include "window/look.h"
 #include "window/native_window_win32.h"
+#include "window/page_controls.h"
 #include "window/png_image.h"
 #include "window/system_dlls.h"
 
@@ -87,13 +88,14 @@ int run_window() {
     ~Detach() { scheduler.detach(); }
   } detach{*scheduler};
   FramePacing pacing(scheduler);
+  PageControls controls(static_cast<double>(GetDoubleClickTime()) / 1000.0);
   const CloseRequest close = [native] { native->request_close(); };
 
   auto draw_frame = [&]() -> platform::MaybeError {
     renderer->new_frame();
     ImGui_ImplWin32_NewFrame();
     ImGui::NewFrame();
-    run_frame(app, scheduler, close, services);
+    run_frame(app, controls, scheduler, close, services);
     ImGui::Render();
     return renderer->render(ImGui::GetDrawData());
   };

@@ -17,8 +17,8 @@ constexpr ImU32 kBlack = look::rgb(0x000000);
 
 }  // namespace
 
-bool primary_button(RightToLeftArea& area, const char* label, bool enabled) {
-  const ImVec2 size = RightToLeftArea::button_size(label, look::pt(kPrimaryButtonMinimum));
+bool primary_button(FrameContext& frame, RightToLeftArea& area, const StageButton& button) {
+  const ImVec2 size = RightToLeftArea::button_size(button.label, look::pt(kPrimaryButtonMinimum));
   area.place(size);
   look::ButtonPadding padding;
   // The toolkit's own hover and press colours are a translucent light blue,
@@ -28,29 +28,28 @@ bool primary_button(RightToLeftArea& area, const char* label, bool enabled) {
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, mix(look::kAccent, kWhite, 0.15f));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, mix(look::kAccent, kBlack, 0.2f));
   ImGui::PushStyleColor(ImGuiCol_Text, kWhite);
-  ImGui::BeginDisabled(!enabled);
-  const bool pressed = ImGui::Button(label, size);
-  ImGui::EndDisabled();
+  // White, the one colour that stands out on the accent fill.
+  const bool pressed =
+      widgets::button(frame, button.label, size, button.command, button.enabled, true, kWhite);
   ImGui::PopStyleColor(4);
   return pressed;
 }
 
-bool plain_button(RightToLeftArea& area, const char* label) {
-  const ImVec2 size = RightToLeftArea::button_size(label);
+bool plain_button(FrameContext& frame, RightToLeftArea& area, const StageButton& button) {
+  const ImVec2 size = RightToLeftArea::button_size(button.label);
   area.place(size);
   look::ButtonPadding padding;
-  return ImGui::Button(label, size);
+  return widgets::button(frame, button.label, size, button.command, button.enabled, false,
+                         look::kAccent);
 }
 
-void draw_stage_buttons(InstallerApp& app, RightToLeftArea& area,
-                        const std::shared_ptr<RepaintRequester>& repaint, const CloseRequest& close,
-                        const WindowServices& services) {
+void draw_stage_buttons(FrameContext& frame, RightToLeftArea& area) {
   // The buttons are those of the stage at the start of the frame; what one of
   // them changes shows in the page below and in the next frame's bar.
-  for (const StageButton& button : stage_buttons(app)) {
+  for (const StageButton& button : stage_buttons(frame.app)) {
     const bool activated = button.look == ButtonLook::kPrimary
-                               ? primary_button(area, button.label, button.enabled)
-                               : plain_button(area, button.label);
-    if (activated && carry_out(app, button.command, services, repaint)) close();
+                               ? primary_button(frame, area, button)
+                               : plain_button(frame, area, button);
+    if (activated) frame.perform(button.command);
   }
 }

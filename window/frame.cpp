@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "imgui_internal.h"
+#include "window/buttons.h"
 #include "window/header.h"
 #include "window/look.h"
 #include "window/pages.h"
@@ -20,12 +22,56 @@ const ImVec2 kButtonBarMargin{24.0f, 12.0f};
 const ImVec2 kCentralMargin{28.0f, 18.0f};
 constexpr float kSeparatorThickness = 1.0f;
 
+// The toolkit's own keyboard navigation and tabbing are off in every region:
+// the window's dialog keys (PageControls) take their place.
 constexpr ImGuiWindowFlags kRootFlags =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
-constexpr ImGuiWindowFlags kBandFlags = ImGuiWindowFlags_NoScrollbar |
-                                        ImGuiWindowFlags_NoScrollWithMouse |
-                                        ImGuiWindowFlags_AlwaysUseWindowPadding;
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+    ImGuiWindowFlags_NoNavInputs;
+constexpr ImGuiWindowFlags kBandFlags =
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+    ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoNavInputs;
+
+// The keys of a dialog, as the toolkit names them. Tab and the arrows repeat
+// while held; a key that presses something does not.
+struct DialogKeyOf {
+  ImGuiKey key;
+  DialogKey dialog;
+  bool repeats;
+};
+constexpr DialogKeyOf kDialogKeys[] = {
+    {ImGuiKey_Tab, DialogKey::kTab, true},
+    {ImGuiKey_Enter, DialogKey::kEnter, false},
+    {ImGuiKey_KeyPadEnter, DialogKey::kEnter, false},
+    {ImGuiKey_Escape, DialogKey::kEscape, false},
+    {ImGuiKey_Space, DialogKey::kSpace, false},
+    {ImGuiKey_LeftArrow, DialogKey::kLeft, true},
+    {ImGuiKey_RightArrow, DialogKey::kRight, true},
+    {ImGuiKey_UpArrow, DialogKey::kUp, true},
+    {ImGuiKey_DownArrow, DialogKey::kDown, true},
+};
+
+int page_of(const InstallerApp& app) { return static_cast<int>(app.stage.index()); }
+
+// Carries out a screen reader's request on the control it names, if the page
+// still shows it.
+void carry_out_request(FrameContext& frame, const ControlRequest& request) {
+  const Control* control = frame.controls.find(request.role, request.name);
+  if (control == nullptr) return;
+  switch (request.kind) {
+    case ControlRequest::Kind::kDefaultAction:
+      if (control->enabled && control->action != Command::kNone) frame.perform(control->action);
+      return;
+    case ControlRequest::Kind::kFocus:
+      frame.controls.focus(*control);
+      return;
+    case ControlRequest::Kind::kSetValue:
+      if (control->role != Role::kField || !control->enabled) return;
+      // The field shows it from the next frame on.
+      frame.app.folder = request.value;
+      return;
+  }
+}
 
 // Region edges sit on whole pixels, so that fills meet without a blended row.
 float whole(float pixels) { return std::floor(pixels + 0.5f); }
@@ -55,11 +101,58 @@ bool remember(ImGuiStorage& memory, ImGuiID key, float measured) {
 
 }  // namespace
 
-FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester>& repaint,
-                       const CloseRequest& close, const WindowServices& services) {
+void begin_controls(FrameContext& frame) {
+  frame.controls.begin_frame(page_of(frame.app));
+  if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+  frame.controls.pointer_pressed(ImGui::GetTime());
+  // While the field has the keyboard the toolkit lets no other control see
+  // the pointer, and the field lets go only when it sees a press elsewhere:
+  // the bar, drawn before the page, would miss that press. The field lets go
+  // first (it keeps the focus unless the press lands on another control).
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.ActiveId == 0 || g.ActiveId != g.InputTextState.ID) return;
+  const ImVec2 at = ImGui::GetIO().MousePos;
+  const auto& record = frame.controls.record();
+  const bool on_field = std::any_of(record.begin(), record.end(), [&](const Control& c) {
+    return c.role == Role::kField && c.rect.contains(at.x, at.y);
+  });
+  if (!on_field) ImGui::ClearActiveID();
+}
+
+bool finish_controls(FrameContext& frame) {
+  const double now = ImGui::GetTime();
+  const int page = page_of(frame.app);
+  bool draw_again = frame.controls.end_frame(page, now);
+
+  // The keys act on the page as drawn, once the field has taken what was
+  // typed before them in the same frame. A key that changes the page ends
+  // what this frame answers: the rest would act on controls no longer shown.
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper) {
+    for (const DialogKeyOf& k : kDialogKeys) {
+      if (page_of(frame.app) != page) break;
+      if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(k.key), k.repeats)) continue;
+      draw_again = true;
+      if (const std::optional<Command> command = frame.controls.key(k.dialog, io.KeyShift, now)) {
+        frame.perform(*command);
+      }
+    }
+  }
+  for (const ControlRequest& request : frame.controls.take_requests()) {
+    if (page_of(frame.app) != page) break;
+    carry_out_request(frame, request);
+    draw_again = true;
+  }
+  return draw_again;
+}
+
+FrameRegions run_frame(InstallerApp& app, PageControls& controls,
+                       const std::shared_ptr<RepaintRequester>& repaint, const CloseRequest& close,
+                       const WindowServices& services) {
   // This frame's share of the window's handle; released when the frame ends.
-  const std::shared_ptr<RepaintRequester> frame_repaint = repaint;
-  collect_outcome(app, *frame_repaint);
+  FrameContext frame{app, controls, services, repaint, close};
+  collect_outcome(app, *frame.repaint);
+  begin_controls(frame);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 origin = viewport->Pos;
@@ -85,7 +178,7 @@ FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester
   begin_region("entete", regions.header, look::kHeaderFill, look::pt(kHeaderMargin),
                kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::BeginGroup();
-  draw_header(app);
+  draw_header(frame);
   ImGui::EndGroup();
   settled &= remember(memory, header_key, ImGui::GetItemRectSize().y);
   ImGui::EndChild();
@@ -125,12 +218,10 @@ FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester
   const float text_height = ImGui::GetTextLineHeight();
   ImGui::SetCursorScreenPos(
       ImVec2(row_origin.x, std::floor(row_origin.y + (row_height - text_height) * 0.5f)));
-  ImGui::PushStyleColor(ImGuiCol_Text, look::kSecondaryText);
-  ImGui::TextUnformatted(version_label.c_str());
-  ImGui::PopStyleColor();
+  widgets::label(frame, version_label, nullptr, look::kSecondaryText, false);
   RightToLeftArea area(regions.button_bar.max.x - look::pt(kButtonBarMargin.x), row_origin.y,
                        row_height, ImGui::GetStyle().ItemSpacing.x);
-  draw_stage_buttons(app, area, frame_repaint, close, services);
+  draw_stage_buttons(frame, area);
   settled &= remember(memory, bar_key, std::max(text_height, area.tallest()));
   ImGui::EndChild();
 
@@ -138,11 +229,13 @@ FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester
   regions.central = {ImVec2(origin.x, regions.accent_line.max.y),
                      ImVec2(origin.x + width, regions.button_bar.min.y)};
   begin_region("centre", regions.central, look::kCentralFill, look::pt(kCentralMargin),
-               ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened);
-  draw_central_page(app, services.pick_folder);
+               ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened |
+                   ImGuiWindowFlags_NoNavInputs);
+  draw_central_page(frame);
   ImGui::EndChild();
 
   ImGui::End();
-  if (!settled) frame_repaint->request_repaint();
+  if (finish_controls(frame)) settled = false;
+  if (!settled) frame.repaint->request_repaint();
   return regions;
 }

@@ -7,8 +7,9 @@
 
 #include "engine/repaint.h"
 #include "imgui.h"
-#include "window/buttons.h"
 #include "window/installer_app.h"
+#include "window/page_controls.h"
+#include "window/widgets.h"
 
 // Where a region landed, in screen pixels.
 struct Region {
@@ -28,11 +29,23 @@ struct FrameRegions {
 // Render; the window covers the main viewport. `repaint` is the window's
 // RepaintRequester: the frame takes its own share and lends it to the state
 // step and the buttons. `close` is what the buttons call to close the window;
-// `services` is what the buttons and the folder page call on.
+// `services` is what the buttons and the folder page call on. `controls`
+// keeps the window's controls from frame to frame: the frame records each
+// control as it draws it, then answers the dialog keys pressed in it and the
+// screen reader's requests (PageControls) on what it drew.
 //
 // The header and the button bar fit their content. A band's content is
 // measured as it is drawn and sizes the band from the next frame on; when a
 // measure changes, the frame asks `repaint` for another frame at once, so the
 // layout settles in the frame that follows.
-FrameRegions run_frame(InstallerApp& app, const std::shared_ptr<RepaintRequester>& repaint,
-                       const CloseRequest& close, const WindowServices& services);
+FrameRegions run_frame(InstallerApp& app, PageControls& controls,
+                       const std::shared_ptr<RepaintRequester>& repaint, const CloseRequest& close,
+                       const WindowServices& services);
+
+// The part of run_frame around the drawing of the controls, for frames that
+// draw only some regions (the tests'): begin_controls before the first
+// control, finish_controls after the last. finish_controls carries out the
+// dialog keys pressed in this frame and the screen reader's requests, and
+// returns true when the window should draw another frame.
+void begin_controls(FrameContext& frame);
+bool finish_controls(FrameContext& frame);

@@ -4,6 +4,7 @@
 
 #include "imgui.h"
 #include "window/look.h"
+#include "window/widgets.h"
 
 namespace {
 
@@ -16,19 +17,20 @@ void centre_next_item(float width) {
 
 }  // namespace
 
-void draw_header(const InstallerApp& app) {
+void draw_header(FrameContext& frame) {
+  const InstallerApp& app = frame.app;
   if (app.logo) {
     const ImVec2 size = look::pt(ImVec2(kBannerWidth, kBannerHeight));
     centre_next_item(size.x);
     const auto texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*app.logo));
     ImGui::Image(texture, size);
+    // The banner shows the product's name and family.
+    widgets::graphic(frame, "KORVEL - Vantorel");
     return;
   }
   static constexpr const char* kFallbackTitle = "KORVEL";
   ImGui::PushFont(look::fonts().title36);
-  ImGui::PushStyleColor(ImGuiCol_Text, look::kAccent);
   centre_next_item(ImGui::CalcTextSize(kFallbackTitle).x);
-  ImGui::TextUnformatted(kFallbackTitle);
-  ImGui::PopStyleColor();
   ImGui::PopFont();
+  widgets::label(frame, kFallbackTitle, look::fonts().title36, look::kAccent, false);
 }

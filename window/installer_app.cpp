@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "window/page_logic.h"
 
 InstallerApp::InstallerApp(std::optional<TextureId> logo_texture, std::uint64_t package_total_bytes)
     : logo(logo_texture), total_bytes(package_total_bytes) {}
@@ -64,6 +65,18 @@ bool carry_out(InstallerApp& app, Command command, const WindowServices& service
       return finish_installation(app, services);
     case Command::kRetry:
       retry(app);
+      return false;
+    case Command::kBrowse:
+      if (std::optional<std::string> picked =
+              browse_for_folder(app.trimmed_folder(), services.pick_folder)) {
+        app.folder = std::move(*picked);
+      }
+      return false;
+    case Command::kToggleShortcut:
+      app.create_shortcut = !app.create_shortcut;
+      return false;
+    case Command::kToggleLaunch:
+      app.launch_after = !app.launch_after;
       return false;
     case Command::kNone:
       return false;

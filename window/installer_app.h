@@ -104,14 +104,18 @@ struct InstallerApp {
 // kInstallingFramePeriod later instead. Does nothing in the other stages.
 void collect_outcome(InstallerApp& app, RepaintRequester& repaint);
 
-// What a button of the bar asks for.
+// What activating a control asks for: a button of the bar, "Parcourir…" or
+// one of the completion page's boxes.
 enum class Command {
-  kInstall,  // "Installer": start the installation
-  kCancel,   // "Annuler": close the window
-  kFinish,   // "Terminer": the post-installation actions, then close
-  kClose,    // "Fermer": close the window
-  kRetry,    // "Réessayer": back to the folder page
-  kNone,     // "Installation…": nothing
+  kInstall,         // "Installer": start the installation
+  kCancel,          // "Annuler": close the window
+  kFinish,          // "Terminer": the post-installation actions, then close
+  kClose,           // "Fermer": close the window
+  kRetry,           // "Réessayer": back to the folder page
+  kBrowse,          // "Parcourir…": the folder dialog replaces the folder text
+  kToggleShortcut,  // the box of the desktop shortcut
+  kToggleLaunch,    // the box of the launch
+  kNone,            // "Installation…", texts, the field: nothing
 };
 
 // The two looks of the bar's buttons.
@@ -128,10 +132,10 @@ struct StageButton {
 // at the right edge of the bar, each further one to the left of the previous.
 std::vector<StageButton> stage_buttons(const InstallerApp& app);
 
-// Carries out `command` within the frame in which its button was activated,
-// so that the page drawn after the bar already shows the new stage. A worker
-// started here takes a share of `repaint`. Returns true when the window must
-// close.
+// Carries out `command` within the frame in which its control was
+// activated, so that what is drawn after it already shows the new state. A
+// worker started here takes a share of `repaint`; "Parcourir…" blocks until
+// the dialog closes. Returns true when the window must close.
 bool carry_out(InstallerApp& app, Command command, const WindowServices& services,
                const std::shared_ptr<RepaintRequester>& repaint);
 

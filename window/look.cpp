@@ -41,7 +41,9 @@ void apply(float scale) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // The window answers the keys as a dialog does (window/page_controls.h),
+  // in place of the toolkit's own keyboard navigation.
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   // A blinking caret would need frames while the window is otherwise idle.
   io.ConfigInputTextCursorBlink = false;
 

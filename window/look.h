@@ -46,9 +46,9 @@ struct Fonts {
 
 // Sets up the current GUI context for `scale` (the display's scale factor,
 // 1 at 96 dpi): light scheme, spacing, fonts (rebuilt into the font atlas;
-// the renderer must upload the atlas again), no settings file, keyboard
-// navigation. Called once at creation and again when the scale changes,
-// between frames.
+// the renderer must upload the atlas again), no settings file, and none of
+// the toolkit's own keyboard navigation. Called once at creation and again
+// when the scale changes, between frames.
 void apply(float scale);
 
 // The scale and fonts that apply() set up last.

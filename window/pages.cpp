@@ -10,8 +10,11 @@
 #include "platform/text.h"
 #include "window/look.h"
 #include "window/page_logic.h"
+#include "window/widgets.h"
 
 namespace {
+
+using widgets::label;
 
 // Points.
 constexpr float kBrowseRoom = 110.0f;  // what the folder row leaves for "Parcourir…"
@@ -24,24 +27,10 @@ constexpr int kNoteFillAlpha = 20;
 // Moves the next item down by `points` beyond the usual item spacing.
 void extra_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + look::pt(points)); }
 
-// A label that wraps at the area's right edge, in `font` (none: the default)
-// and `colour` (none: the theme's text colour). Line breaks in `text` start
-// new lines; nothing in it is read as a format.
-void label(const std::string& text, ImFont* font = nullptr,
-           std::optional<ImU32> colour = std::nullopt) {
-  if (font != nullptr) ImGui::PushFont(font);
-  if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  if (colour) ImGui::PopStyleColor();
-  if (font != nullptr) ImGui::PopFont();
-}
-
 // A note box: the note colour at a low alpha as fill, a bar of the full
 // colour along the left edge, the text in dark grey over both. As wide as the
-// wrapped text needs, at most the area.
-void note_box(const char* text, ImU32 colour) {
+// wrapped text needs, at most the area. Recorded as static text.
+void note_box(FrameContext& frame, const char* text, ImU32 colour) {
   const ImVec2 lead = look::pt(kNoteMarginLeftTop);
   const ImVec2 trail = look::pt(kNoteMarginRightBottom);
   const float available = ImGui::GetContentRegionAvail().x;
@@ -70,26 +59,13 @@ void note_box(const char* text, ImU32 colour) {
   // The box itself is the item that the next one follows.
   ImGui::SetCursorScreenPos(top_left);
   ImGui::Dummy(size);
+  frame.controls.add(Control::of(Role::kText, text, widgets::item_rect()));
 }
 
-// Binds a single-line text field to a std::string, which grows as the user
-// types.
-int grow_text(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* text = static_cast<std::string*>(data->UserData);
-    text->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = text->data();
-  }
-  return 0;
-}
-
-bool text_field(const char* id, std::string& text) {
-  return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-                          grow_text, &text);
-}
-
-void folder_page(InstallerApp& app, const FolderPicker& pick) {
-  label("Dossier d'installation", look::fonts().strong15);
+void folder_page(FrameContext& frame) {
+  InstallerApp& app = frame.app;
+  static const std::string heading = "Dossier d'installation";
+  label(frame, heading, look::fonts().strong15);
 
   // The field and "Parcourir…" on one row, centred on each other.
   const ImVec2 row = ImGui::GetCursorPos();
@@ -97,95 +73,97 @@ void folder_page(InstallerApp& app, const FolderPicker& pick) {
   const float button_height = ImGui::GetFontSize() + look::pt(look::kButtonPadding.y) * 2.0f;
   const float row_height = std::max(field_height, button_height);
   ImGui::SetCursorPos(ImVec2(row.x, row.y + (row_height - field_height) * 0.5f));
-  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - look::pt(kBrowseRoom));
-  text_field("##dossier", app.folder);
+  // The heading above the field is what a screen reader calls it.
+  widgets::text_field(frame, "##dossier", heading, app.folder,
+             ImGui::GetContentRegionAvail().x - look::pt(kBrowseRoom));
   ImGui::SameLine();
   ImGui::SetCursorPosY(row.y + (row_height - button_height) * 0.5f);
   bool browse = false;
   {
     look::ButtonPadding padding;
-    browse = ImGui::Button("Parcourir…");
+    browse = widgets::button(frame, "Parcourir…", ImVec2(0.0f, 0.0f), Command::kBrowse, true,
+                             false, look::kAccent);
   }
   ImGui::SetCursorPos(row);
   ImGui::Dummy(ImVec2(0.0f, row_height));
-  if (browse) {
-    // The dialog blocks this frame until it closes.
-    if (std::optional<std::string> picked = browse_for_folder(app.trimmed_folder(), pick)) {
-      app.folder = std::move(*picked);
-    }
-  }
+  // The dialog blocks this frame until it closes; the lines below already
+  // show the folder picked.
+  if (browse) frame.perform(Command::kBrowse);
 
   extra_space(4.0f);
   switch (folder_note(app.folder)) {
     case FolderNote::ProgramFiles:
-      note_box(
+      note_box(frame,
           "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). "
           "Dans « Program Files », ce n'est possible qu'avec les droits d'administrateur : "
           "préférez C:\\KORVEL.",
           look::kWarning);
       break;
     case FolderNote::AlreadyInstalled:
-      note_box(
+      note_box(frame,
           "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos "
           "symboles, profils et réglages sont conservés.",
           look::kAccent);
       break;
     case FolderNote::WillBeCreated:
-      label("Le dossier sera créé s'il n'existe pas.", nullptr, look::kSecondaryText);
+      label(frame, "Le dossier sera créé s'il n'existe pas.", nullptr, look::kSecondaryText);
       break;
   }
 
   extra_space(12.0f);
-  label(platform::format_message("Espace nécessaire : {} Mo environ.",
+  label(frame, platform::format_message("Espace nécessaire : {} Mo environ.",
                        std::to_string(required_megabytes(app.total_bytes))),
         nullptr, look::kSecondaryText);
-  label("Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr, look::kSecondaryText);
+  label(frame, "Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr, look::kSecondaryText);
 }
 
-void progress_page(const InstallerApp& app) {
+void progress_page(FrameContext& frame) {
+  const InstallerApp& app = frame.app;
+  static const std::string heading = "Installation en cours…";
   extra_space(30.0f);
-  label("Installation en cours…", look::fonts().strong16);
-  label(app.trimmed_folder(), nullptr, look::kSecondaryText);
+  label(frame, heading, look::fonts().strong16);
+  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
   extra_space(10.0f);
   const float fraction = progress_fraction(app.progress->load(), app.total_bytes);
-  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, look::kAccent);
-  ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, look::pt(kProgressBarHeight)),
-                     percent_text(fraction).c_str());
-  ImGui::PopStyleColor();
+  // The heading is what a screen reader calls the bar.
+  widgets::progress_bar(frame, heading, fraction, percent_text(fraction),
+                        look::pt(kProgressBarHeight), look::kAccent);
 }
 
-void completion_page(InstallerApp& app, const InstallSummary& summary) {
+void completion_page(FrameContext& frame, const InstallSummary& summary) {
+  const InstallerApp& app = frame.app;
   extra_space(14.0f);
-  label("✔ KORVEL est installé", look::fonts().strong18, look::kSuccess);
-  label(app.trimmed_folder(), nullptr, look::kSecondaryText);
+  label(frame, "✔ KORVEL est installé", look::fonts().strong18, look::kSuccess);
+  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
   extra_space(6.0f);
-  label(platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
+  label(frame,
+        platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
   if (summary.symbols_kept != 0) {
-    label(platform::format_message("{} symboles déjà présents ont été conservés tels quels.",
+    label(frame, platform::format_message("{} symboles déjà présents ont été conservés tels quels.",
                          std::to_string(summary.symbols_kept)));
   }
   extra_space(10.0f);
   const std::string shortcut =
       platform::format_message("Créer le raccourci « {} » sur le bureau", kShortcutName);
-  ImGui::Checkbox(shortcut.c_str(), &app.create_shortcut);
-  ImGui::Checkbox("Lancer KORVEL", &app.launch_after);
+  widgets::checkbox(frame, shortcut, app.create_shortcut, Command::kToggleShortcut);
+  widgets::checkbox(frame, "Lancer KORVEL", app.launch_after, Command::kToggleLaunch);
 }
 
-void failure_page(const InstallFailure& failure) {
+void failure_page(FrameContext& frame, const InstallFailure& failure) {
   extra_space(20.0f);
-  label("L'installation n'a pas abouti", look::fonts().strong16, look::kFailure);
+  label(frame, "L'installation n'a pas abouti", look::fonts().strong16, look::kFailure);
   extra_space(6.0f);
-  label(failure.message);
+  label(frame, failure.message);
 }
 
 }  // namespace
 
-void draw_central_page(InstallerApp& app, const FolderPicker& pick) {
+void draw_central_page(FrameContext& frame) {
   std::visit(PerStage{
-                 [&](const ChooseFolder&) { folder_page(app, pick); },
-                 [&](const Installing&) { progress_page(app); },
-                 [&](const Done& done) { completion_page(app, done.summary); },
-                 [&](const Failed& failed) { failure_page(failed.failure); },
+                 [&](const ChooseFolder&) { folder_page(frame); },
+                 [&](const Installing&) { progress_page(frame); },
+                 [&](const Done& done) { completion_page(frame, done.summary); },
+                 [&](const Failed& failed) { failure_page(frame, failed.failure); },
              },
-             app.stage);
+             frame.app.stage);
 }

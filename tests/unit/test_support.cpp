@@ -55,7 +55,8 @@ HeadlessGui::~HeadlessGui() { ImGui::DestroyContext(); }
 
 FrameRegions HeadlessGui::window_frame(InstallerApp& app, const WindowServices& services) {
   ImGui::NewFrame();
-  const FrameRegions regions = run_frame(app, repaint, [this] { ++closes; }, services);
+  const FrameRegions regions =
+      run_frame(app, controls, repaint, [this] { ++closes; }, services);
   ImGui::Render();
   return regions;
 }
@@ -80,17 +81,23 @@ void HeadlessGui::bar_and_page(InstallerApp& app, const WindowServices& services
   ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
   // The central area's margins: pages wrap at 532 as in the window.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(28.0f, 18.0f));
-  ImGui::Begin("essai", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  // As in the window, the toolkit's own keyboard navigation is off.
+  ImGui::Begin("essai", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoNavInputs);
   ImGui::PopStyleVar();
+  FrameContext frame{app, controls, services, repaint, [this] { ++closes; }};
+  begin_controls(frame);
   ImGui::LogToBuffer();
   RightToLeftArea area(kBarRight, kBarTop, kRowHeight, look::pt(8.0f));
-  draw_stage_buttons(app, area, repaint, [this] { ++closes; }, services);
+  draw_stage_buttons(frame, area);
   bar = take_log();
   ImGui::SetCursorScreenPos(ImVec2(28.0f, 172.0f));
   ImGui::LogToBuffer();
-  draw_central_page(app, services.pick_folder);
+  draw_central_page(frame);
   page = take_log();
   ImGui::End();
+  finish_controls(frame);
   ImGui::Render();
 }
 
@@ -104,12 +111,14 @@ void HeadlessGui::click(InstallerApp& app, ImVec2 at, const WindowServices& serv
   bar_and_page(app, services);
 }
 
-void HeadlessGui::key(InstallerApp& app, int key, const WindowServices& services) {
+void HeadlessGui::key(InstallerApp& app, int key, const WindowServices& services, bool shift) {
   ImGuiIO& io = ImGui::GetIO();
+  io.KeyShift = shift;
   io.KeysDown[key] = true;
   bar_and_page(app, services);
   io.KeysDown[key] = false;
   bar_and_page(app, services);
+  io.KeyShift = false;
 }
 
 std::vector<std::uint8_t> serialize(const std::vector<Record>& records) {

@@ -17,6 +17,7 @@
 #include "window/buttons.h"
 #include "window/frame.h"
 #include "window/installer_app.h"
+#include "window/page_controls.h"
 
 namespace test {
 
@@ -102,8 +103,9 @@ class RecordingRepaint : public RepaintRequester {
 };
 
 // A Dear ImGui context with no window and no renderer, set up the way the
-// shells set theirs up (look::apply at `scale`, the window's size, keyboard
-// navigation), in which frames are drawn and read back. One at a time.
+// shells set theirs up (look::apply at `scale`, the window's size, the keys
+// mapped), in which frames are drawn and read back. One at a time. Each
+// frame lasts io.DeltaTime, a sixtieth of a second unless a test sets it.
 class HeadlessGui {
  public:
   explicit HeadlessGui(float scale = 1.0f);
@@ -130,9 +132,12 @@ class HeadlessGui {
   // the click.
   void click(InstallerApp& app, ImVec2 at, const WindowServices& services, int button = 0);
 
-  // A key pressed in one bar_and_page() frame and released in the next.
-  void key(InstallerApp& app, int key, const WindowServices& services);
+  // A key pressed in one bar_and_page() frame and released in the next,
+  // with Shift held when `shift` is.
+  void key(InstallerApp& app, int key, const WindowServices& services, bool shift = false);
 
+  // The window's controls across frames; record() is the last frame's.
+  PageControls controls;
   std::shared_ptr<RecordingRepaint> repaint = std::make_shared<RecordingRepaint>();
   int closes = 0;
   std::string bar;

@@ -183,7 +183,9 @@ TEST(WindowLookTest, LightSchemeSpacingAndFontsFollowTheScale) {
     EXPECT_EQ(style.ItemSpacing.x, std::floor(8.0f * s));
     EXPECT_EQ(style.ItemSpacing.y, std::floor(8.0f * s));
     EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
-    EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+    // The window's own dialog keys take the place of the toolkit's keyboard
+    // navigation, which reaches only text fields with Tab.
+    EXPECT_FALSE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
 
     const look::Fonts& fonts = look::fonts();
     EXPECT_EQ(ImGui::GetIO().FontDefault, fonts.text);
