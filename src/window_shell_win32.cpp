@@ -21,6 +21,7 @@
 #include "window/identity.h"
 #include "window/installer_app.h"
 #include "window/look.h"
+#include "window/accessible_win32.h"
 #include "window/native_window_win32.h"
 #include "window/page_controls.h"
 #include "window/png_image.h"
@@ -89,6 +90,15 @@ int run_window() {
   } detach{*scheduler};
   FramePacing pacing(scheduler);
   PageControls controls(static_cast<double>(GetDoubleClickTime()) / 1000.0);
+  // Screen readers read the last frame's controls; what they ask for wakes
+  // the loop, and the next frame carries it out.
+  WindowAccessibility accessibility(window->handle(), controls,
+                                    [&scheduler = *scheduler] { scheduler.request_repaint(); });
+  window->set_accessibility(&accessibility);
+  struct Unset {
+    NativeWindow& window;
+    ~Unset() { window.set_accessibility(nullptr); }
+  } unset{*window};
   const CloseRequest close = [native] { native->request_close(); };
 
   auto draw_frame = [&]() -> platform::MaybeError {
@@ -97,7 +107,9 @@ int run_window() {
     ImGui::NewFrame();
     run_frame(app, controls, scheduler, close, services);
     ImGui::Render();
-    return renderer->render(ImGui::GetDrawData());
+    if (auto error = renderer->render(ImGui::GetDrawData())) return error;
+    accessibility.frame_drawn();
+    return std::nullopt;
   };
 
   for (int i = 0; i < FramePacing::kFramesBeforeShowing; ++i) {

@@ -134,6 +134,7 @@ std::pair<FramePacing::Input, int> input_of(const MSG& m) {
 platform::MaybeError NativeWindow::create(std::unique_ptr<NativeWindow>* out) {
   std::unique_ptr<NativeWindow> self(new NativeWindow());
   const HINSTANCE instance = GetModuleHandleW(nullptr);
+  self->com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 
   // An icon that does not decode leaves the window with an empty icon.
   if (std::optional<RgbaImage> picture = decode_png_rgba(embedded_assets::icon_png())) {
@@ -182,6 +183,7 @@ NativeWindow::~NativeWindow() {
   }
   if (class_ != 0) UnregisterClassW(MAKEINTATOM(class_), GetModuleHandleW(nullptr));
   if (icon_ != nullptr) DestroyIcon(icon_);
+  if (com_) CoUninitialize();
 }
 
 float NativeWindow::scale() const { return window_scale(window_); }
@@ -268,6 +270,14 @@ LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
       // The close box: the loop ends and tears down in order.
       events_.close = true;
       return 0;
+    case WM_GETOBJECT:
+      if (accessibility_ != nullptr) {
+        if (const std::optional<LRESULT> answer = accessibility_->answer(w, l)) return *answer;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (accessibility_ != nullptr) accessibility_->window_focused();
+      break;
   }
   return DefWindowProcW(window_, message, w, l);
 }

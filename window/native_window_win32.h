@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "window/accessible_win32.h"
 #include "window/frame_pacing.h"
 
 class NativeWindow {
@@ -27,7 +28,9 @@ class NativeWindow {
     std::optional<UINT> new_dpi;                    // the window moved to another scale
   };
 
-  // Creates the window, hidden, sized for the display it opens on.
+  // Creates the window, hidden, sized for the display it opens on. The
+  // thread becomes a single-threaded apartment for the window's life:
+  // screen readers' calls and the folder dialog come through its messages.
   static platform::MaybeError create(std::unique_ptr<NativeWindow>* out);
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -62,11 +65,17 @@ class NativeWindow {
   // Posted by the frame scheduler from any thread to wake the loop.
   void wake();
 
+  // What answers screen readers (WM_GETOBJECT), or none; the caller keeps
+  // it alive until it sets none again.
+  void set_accessibility(WindowAccessibility* accessibility) { accessibility_ = accessibility; }
+
  private:
   NativeWindow() = default;
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT handle_message(UINT message, WPARAM w, LPARAM l);
 
+  bool com_ = false;  // this object initialised COM on the thread
+  WindowAccessibility* accessibility_ = nullptr;
   HICON icon_ = nullptr;
   ATOM class_ = 0;
   HWND window_ = nullptr;

@@ -88,15 +88,7 @@ class Window:
         """A screenshot once the window has caught up with its input: two
         pictures in a row are the same (a loaded machine draws the keys typed
         into the field some time after xdotool sent them)."""
-        end = time.time() + limit
-        last = self.shot(label)
-        while time.time() < end:
-            time.sleep(0.5)
-            image = self.shot(label)
-            if image.tobytes() == last.tobytes():
-                return image
-            last = image
-        return last
+        return h.settled(self.wid, self.artefact(label), limit)
 
     def wait_for(self, pages, label, limit=60):
         """Screenshots until the window shows one of `pages`; the last one is
