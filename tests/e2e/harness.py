@@ -552,6 +552,12 @@ class Xdo:
 # ---------------------------------------------------------------------------
 # The window as a screen reader reads it
 
+# The system's double-click time, Windows' default and Wine's, in seconds:
+# the window ignores a press that comes sooner than this after its page
+# changed.
+DOUBLE_CLICK_TIME = 0.5
+
+
 def _unescape(text):
     """A text of the client's lines, its backslashes, line breaks and tabs
     restored."""
@@ -601,11 +607,17 @@ class Tree:
     def focused(self):
         return next((c for c in self.children if c.id == self.focus), None)
 
-    def where(self, control):
-        """The middle of `control` in the window's client area (the X
-        window's coordinates)."""
+    def box(self, control):
+        """`control`'s rectangle (x0, y0, x1, y1) in the window's client
+        area (the X window's coordinates, those of a screenshot)."""
         x, y, w, hgt = control.rect
-        return (x - self.client.rect[0] + w // 2, y - self.client.rect[1] + hgt // 2)
+        x0, y0 = x - self.client.rect[0], y - self.client.rect[1]
+        return (x0, y0, x0 + w, y0 + hgt)
+
+    def where(self, control):
+        """The middle of `control` in the window's client area."""
+        x0, y0, x1, y1 = self.box(control)
+        return ((x0 + x1) // 2, (y0 + y1) // 2)
 
     def __repr__(self):
         return "\n".join(repr(c) for c in self.children)
@@ -643,6 +655,12 @@ class Reader:
             if time.time() > end:
                 return tree
             time.sleep(step)
+
+    def find(self, role, name=None, limit=30):
+        """The tree once it holds a child of `role` (and `name`), and that
+        child; (last tree, None) when it does not come within `limit`."""
+        t = self.wait(lambda t: t.find(role, name) is not None, limit)
+        return t, (t.find(role, name) if t else None)
 
     def do(self, role, name):
         """The child's default action: True when the window took it."""

@@ -166,11 +166,7 @@ def keyboard(c, prefix, a, work):
         if t is None:
             return
 
-        def rect_of(control):
-            x, y, w, hgt = control.rect
-            return (x - t.client.rect[0], y - t.client.rect[1],
-                    x - t.client.rect[0] + w, y - t.client.rect[1] + hgt)
-
+        rect_of = t.box
         install = t.find("button", "Installer")
         before = ring_row(h.wait_painted(wid, os.path.join(a.artifacts, "keys_start.png")),
                           install, rect_of)

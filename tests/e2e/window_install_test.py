@@ -6,7 +6,9 @@ pages, the two choices and "Terminer", a failed installation and
 
 Runs in the post-installation tests' own Wine prefix, whose PowerShell is a
 fake that records its command line: "Terminer" must never reach Wine's own.
-Screenshots of each page are kept in the artefacts folder."""
+Controls are found where the window says it drew them (its accessible tree,
+read by the tests' accessibility client); what they look like is read from
+screenshots, kept in the artefacts folder."""
 
 import os
 import re
@@ -49,24 +51,27 @@ def text_rows(shot, top, bottom, dark=110):
                      if any(sum(px[x, y]) < dark * 3 for x in range(lay.left, lay.right)))
 
 
-def checkbox_boxes(shot):
-    """The completion page's checkbox frames, white squares at the left
-    margin below the counts: (top, bottom) of each."""
-    px = shot.load()
-    lay = h.Layout(shot)
-    runs = h.runs_of(y for y in range(lay.top + 80, lay.top + 200) if px[lay.left + 2, y] == WHITE)
-    return [r for r in runs if r[1] - r[0] >= 15]
+def checkbox_boxes(tree):
+    """The completion page's checkboxes as the window drew them: the square
+    at the left of each, (x0, y0, x1, y1)."""
+    boxes = []
+    for control in tree.children if tree else ():
+        if control.role == "checkbox":
+            x0, y0, _, y1 = tree.box(control)
+            boxes.append((x0, y0, x0 + y1 - y0, y1))
+    return boxes
 
 
 def ticked(shot, box):
-    left = h.Layout(shot).left
-    return pixels_like(shot, CHECK_MARK, (left, box[0], left + box[1] - box[0], box[1]), 12) > 5
+    """The check mark shows in the square."""
+    return pixels_like(shot, CHECK_MARK, box, 12) > 5
 
 
 class Window:
     """One run of the installer's window."""
 
-    def __init__(self, prefix, program, work, artifacts, name, env_extra=None):
+    def __init__(self, prefix, program, reader, work, artifacts, name, env_extra=None):
+        self.reader = h.Reader(prefix.program(reader))
         self.artifacts = artifacts
         self.name = name
         self.out = os.path.join(work, name + ".out")
@@ -99,6 +104,9 @@ class Window:
             page = page_of(image)
             if page in pages or time.time() > end:
                 print("screenshot: %s (%s)" % (self.artefact(label), page))
+                # The window ignores what comes within the double-click time
+                # after the page changed.
+                time.sleep(h.DOUBLE_CLICK_TIME)
                 return page, image
             time.sleep(0.3)
 
@@ -118,29 +126,28 @@ class Window:
         c.check(page == "folder", "%s: the folder page first" % what)
         return shot if page == "folder" else None
 
-    def press(self, shot, button):
-        """A click on the bar's button `button`, counted from the right, as
-        found in `shot`."""
-        lay = h.Layout(shot)
-        x0, x1 = h.button_boxes(shot, lay)[button]
-        self.xdo.click((x0 + x1) // 2, lay.bar_row)
+    def click(self, role, name):
+        """A click in the middle of the control the window drew as `role`
+        `name`; False when the window shows none."""
+        tree, control = self.reader.find(role, name)
+        if control is None:
+            print("no %s %r in the window's tree: %r" % (role, name, tree))
+            return False
+        self.xdo.click(*tree.where(control))
+        return True
+
+    def field(self):
+        """The folder field's box (x0, y0, x1, y1) as the window drew it."""
+        tree, control = self.reader.find("field", FIELD)
+        return tree.box(control) if control else None
 
 
-def field_and_browse(shot):
-    """The folder field's box and the middle of the browse button to its
-    right, as (x0, y0, x1, y1) and (x, y); None when there is no field."""
-    lay = h.Layout(shot)
-    field = h.folder_field(shot, lay)
-    if field is None:
-        return None
-    middle = (field[1] + field[3]) // 2
-    x0, x1 = h.boxes_on_row(shot, middle, h.CENTRAL_FILL, lay.left, lay.right)[-1]
-    return field, ((x0 + x1) // 2, middle)
+FIELD = "Dossier d'installation"
 
 
-def type_folder(window, field, folder):
+def type_folder(window, folder):
     """Click into the folder field, select everything in it and type."""
-    window.xdo.click((field[0] + field[2]) // 2, (field[1] + field[3]) // 2)
+    window.click("field", FIELD)
     window.xdo.keys("ctrl+a")
     window.xdo.type(folder)
     window.xdo.park()
@@ -148,7 +155,7 @@ def type_folder(window, field, folder):
 
 def browse(c, window, shot, folder, what):
     """"Parcourir…", then `folder` typed into the system's folder dialog."""
-    window.xdo.click(*field_and_browse(shot)[1])
+    window.click("button", "Parcourir…")
     title = "Dossier d'installation de KORVEL"
     end = time.time() + 60
     dialog = None
@@ -182,19 +189,19 @@ def browse(c, window, shot, folder, what):
     window.xdo.park()
 
 
-def install(c, window, shot, folder, what):
-    """Types `folder` (unless None) into the field of the folder page in
-    `shot`, presses "Installer" and waits for the outcome. Returns the
-    folder page before the press, and the outcome's page and picture."""
+def install(c, window, folder, what):
+    """Types `folder` (unless None) into the field of the folder page,
+    presses "Installer" and waits for the outcome. Returns the folder page
+    before the press, and the outcome's page and picture."""
     if folder is not None:
-        type_folder(window, field_and_browse(shot)[0], folder)
+        type_folder(window, folder)
     typed = window.settled_shot("typed")
     print("screenshot: " + window.artefact("typed"))
     lay = h.Layout(typed)
     boxes = h.button_boxes(typed, lay)
     c.check(len(boxes) == 2 and boxes[0][1] == lay.right + 4 and boxes[0][1] - boxes[0][0] >= 110,
             "%s: \"Installer\" at the bar's right edge, \"Annuler\" to its left" % what, str(boxes))
-    window.press(typed, 0)
+    window.click("button", "Installer")
     window.xdo.park()
     # The progress page of a fast installation may come and go between two
     # screenshots: it is kept when seen, and its texts are the unit tests'.
@@ -217,14 +224,14 @@ def first_run(c, prefix, a, work, ps_log):
     choices (one with the pointer, one with the keyboard) and finishes: the
     window closes with status 0 and nothing is started."""
     dest = os.path.join(work, "Mes essais", "KORVEL")
-    w = Window(prefix, a.program, work, a.artifacts, "install_1",
+    w = Window(prefix, a.program, a.reader, work, a.artifacts, "install_1",
                {"KORVEL_TEST_POWERSHELL_LOG": windows_path(ps_log)})
     try:
         shot = w.folder_page(c, "run 1")
         if shot is None:
             return None
         lay = h.Layout(shot)
-        field, _ = field_and_browse(shot)
+        field = w.field()
         # "Le dossier sera créé s'il n'existe pas." under the field.
         c.check(pixels_like(shot, SECONDARY, (lay.left, field[3] + 15, lay.right, field[3] + 31),
                             30) > 20,
@@ -235,7 +242,7 @@ def first_run(c, prefix, a, work, ps_log):
         c.check(row[1] == row[2] == WHITE and row[0] != WHITE and row[3] != WHITE,
                 "run 1: the folder field, 394 wide from the left margin", str(row))
 
-        _, page, shot = install(c, w, shot, "  " + windows_path(dest) + " ", "run 1")
+        _, page, shot = install(c, w, "  " + windows_path(dest) + " ", "run 1")
         c.check(page == "done", "run 1: the completion page")
         if page != "done":
             return dest
@@ -244,7 +251,7 @@ def first_run(c, prefix, a, work, ps_log):
         files = h.files_below(dest)
         c.check(len(files) == SAMPLE_FILES and h.PROGRAM_FILE in files,
                 "run 1: %d files on disk, in the trimmed folder" % SAMPLE_FILES, str(len(files)))
-        boxes = checkbox_boxes(shot)
+        boxes = checkbox_boxes(w.reader.find("checkbox")[0])
         c.check(len(boxes) == 2 and all(ticked(shot, b) for b in boxes),
                 "run 1: both choices ticked", str(boxes))
         if len(boxes) != 2:
@@ -252,14 +259,14 @@ def first_run(c, prefix, a, work, ps_log):
 
         # The first with the pointer; the keyboard moves to the second and
         # Space unticks it.
-        w.xdo.click(lay.left + 10, (boxes[0][0] + boxes[0][1]) // 2)
+        w.xdo.click((boxes[0][0] + boxes[0][2]) // 2, (boxes[0][1] + boxes[0][3]) // 2)
         w.xdo.keys("Down", "space")
         w.xdo.park()
         shot = w.shot("cleared")
         print("screenshot: " + w.artefact("cleared"))
         c.check(not any(ticked(shot, b) for b in boxes), "run 1: both choices cleared")
 
-        w.press(shot, 0)
+        w.click("button", "Terminer")
         status = w.wait_closed()
         c.check(status == 0, "run 1: \"Terminer\" closes the window, status 0", str(status))
         c.check(not os.path.exists(ps_log), "run 1: PowerShell was not started")
@@ -277,23 +284,23 @@ def second_run(c, prefix, a, work, ps_log):
     window."""
     picked = h.fresh_dir(os.path.join(work, "L'atelier"))
     dest = os.path.join(picked, "KORVEL")
-    w = Window(prefix, a.program, work, a.artifacts, "install_2",
+    w = Window(prefix, a.program, a.reader, work, a.artifacts, "install_2",
                {"KORVEL_TEST_POWERSHELL_LOG": windows_path(ps_log)})
     try:
         shot = w.folder_page(c, "run 2")
         if shot is None:
             return
         browse(c, w, shot, windows_path(picked), "run 2")
-        _, page, shot = install(c, w, shot, None, "run 2")
+        _, page, shot = install(c, w, None, "run 2")
         c.check(page == "done", "run 2: the completion page")
         if page != "done":
             return
         c.check(len(h.files_below(dest)) == SAMPLE_FILES,
                 "run 2: installed into the picked folder's KORVEL")
-        boxes = checkbox_boxes(shot)
+        boxes = checkbox_boxes(w.reader.find("checkbox")[0])
         c.check(len(boxes) == 2 and all(ticked(shot, b) for b in boxes),
                 "run 2: both choices ticked")
-        w.press(shot, 0)
+        w.click("button", "Terminer")
         status = w.wait_closed()
         c.check(status == 0, "run 2: the window closes with status 0", str(status))
 
@@ -327,13 +334,13 @@ def third_run(c, prefix, a, work, installed):
     try:
         c.check(h.wait_for_file(os.path.join(dest, h.LAUNCH_RECORD)), "run 3: the old program runs")
 
-        w = Window(prefix, a.program, work, a.artifacts, "install_3")
+        w = Window(prefix, a.program, a.reader, work, a.artifacts, "install_3")
         shot = w.folder_page(c, "run 3")
         if shot is None:
             return
-        field, _ = field_and_browse(shot)
+        field = w.field()
         lay = h.Layout(shot)
-        typed, page, shot = install(c, w, shot, windows_path(dest), "run 3")
+        typed, page, shot = install(c, w, windows_path(dest), "run 3")
         # The blue note: its 3-point bar at the left edge of the box.
         c.check(note_bar(typed, field, lay.left) == h.NOTE_BAR * 20 and
                 note_bar(typed, field, lay.left + h.NOTE_BAR) == 0,
@@ -360,7 +367,7 @@ def third_run(c, prefix, a, work, installed):
         c.check(page == "folder", "run 3: \"Réessayer\" returns to the folder page")
         c.check(note_bar(shot, field, lay.left) == h.NOTE_BAR * 20,
                 "run 3: with the folder text kept")
-        w.press(shot, 0)
+        w.click("button", "Installer")
         w.xdo.park()
         page, shot = w.wait_for(("done", "failed"), "retry_result")
         c.check(page == "done", "run 3: the second attempt completes")
@@ -376,7 +383,7 @@ def third_run(c, prefix, a, work, installed):
 
 
 def main():
-    a = h.arguments("program", "fake-powershell", "prefix", "work", "artifacts")
+    a = h.arguments("program", "reader", "fake-powershell", "prefix", "work", "artifacts")
     c = h.Checks()
     if not h.has_display(c):
         return c.finish()

@@ -10,7 +10,7 @@ import harness as h  # noqa: E402
 
 
 def main():
-    a = h.arguments("program", "runner", "work")
+    a = h.arguments("program", "runner", "reader", "work")
     c = h.Checks()
     if not h.has_display(c):
         return c.finish()
@@ -21,19 +21,16 @@ def main():
         c.check(wid is not None, "the window opens")
         if wid is None:
             return c.finish()
-        shot = h.wait_painted(wid, os.path.join(a.work, "quick_click.png"))
-        # "Annuler" is the second button from the right in the bar.
-        layout = h.Layout(shot)
-        buttons = h.button_boxes(shot, layout)
+        h.wait_painted(wid, os.path.join(a.work, "quick_click.png"))
+        tree, cancel = h.Reader(prog.other(a.reader)).find("button", "Annuler")
         status = None
-        if len(buttons) == 2:
-            x0, x1 = buttons[1]
-            h.xdotool("mousemove", "--window", wid, (x0 + x1) // 2, layout.bar_row)
+        if cancel is not None:
+            h.xdotool("mousemove", "--window", wid, *tree.where(cancel))
             time.sleep(0.5)
             h.xdotool("click", "1")  # press and release in one go
             status = h.wait_exit(proc, 20)
         c.check(status == 0, "a quick click on Annuler closes the window with status 0",
-                "status %s, buttons %s" % (status, buttons))
+                "status %s, tree %r" % (status, tree))
     return c.finish()
 
 

@@ -176,16 +176,29 @@ std::optional<LONG> find_child(IAccessible* acc, const std::string& role, const 
   return std::nullopt;
 }
 
-int print_tree(IAccessible* acc) {
-  Child self = read_child(acc, CHILDID_SELF);
-  say(line_of(self));
-  for (LONG id : children_of(acc)) say(line_of(read_child(acc, id)));
+std::vector<std::string> read_tree(IAccessible* acc) {
+  std::vector<std::string> lines{line_of(read_child(acc, CHILDID_SELF))};
+  for (LONG id : children_of(acc)) lines.push_back(line_of(read_child(acc, id)));
   VARIANT focus;
   VariantInit(&focus);
   const HRESULT hr = acc->get_accFocus(&focus);
-  say("focus\t" + (SUCCEEDED(hr) && focus.vt == VT_I4 ? std::to_string(focus.lVal)
-                                                       : std::string("none")));
+  lines.push_back("focus\t" + (SUCCEEDED(hr) && focus.vt == VT_I4 ? std::to_string(focus.lVal)
+                                                                  : std::string("none")));
   VariantClear(&focus);
+  return lines;
+}
+
+// The tree is read call by call while the window keeps drawing: a read that
+// spans a change of page mixes two pages. Two reads in a row that agree are
+// one moment's tree.
+int print_tree(IAccessible* acc) {
+  std::vector<std::string> lines = read_tree(acc);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::vector<std::string> again = read_tree(acc);
+    if (again == lines) break;
+    lines = std::move(again);
+  }
+  for (const std::string& line : lines) say(line);
   return 0;
 }
 
