@@ -43,7 +43,14 @@ std::vector<ControlEvent> control_events(const std::vector<Control>& before,
       std::equal(before.begin(), before.end(), after.begin(),
                  [](const Control& a, const Control& b) { return a.role == b.role; });
   if (!same_page) {
+    // Readers that keep the children they read hear which ones now say
+    // something else.
     events.push_back({Kind::kReorder, 0});
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (i >= before.size() || before[i].name != after[i].name) {
+        events.push_back({Kind::kNameChange, static_cast<int>(i + 1)});
+      }
+    }
     for (std::size_t i = 0; i < after.size(); ++i) {
       if (after[i].focused) events.push_back({Kind::kFocus, static_cast<int>(i + 1)});
     }

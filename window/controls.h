@@ -77,7 +77,8 @@ struct ControlEvent {
 };
 
 // The events that take a reader from `before` to `after` (both in visual
-// order). A record whose roles differ is another page: one reorder event,
-// then the focus. Otherwise one event per change, in order.
+// order). A record whose roles differ is another page: one reorder event, a
+// name change for each child that now says something else, then the focus.
+// Otherwise one event per change, in order.
 std::vector<ControlEvent> control_events(const std::vector<Control>& before,
                                          const std::vector<Control>& after);

@@ -52,9 +52,18 @@ def focused_name(tree):
 def reader_installs(c, prefix, a, work):
     """The default folder, "Installer", one choice cleared and "Terminer",
     all by default actions: 420 files, PowerShell run, the program not
-    started, the window closed with status 0; and the events heard."""
+    started, the window closed with status 0; and the events heard. The
+    installed folder is removed at the end: other tests of the prefix count
+    on C:\\KORVEL being absent."""
     dest = os.path.join(prefix.path, "drive_c", "KORVEL")
     shutil.rmtree(dest, ignore_errors=True)
+    try:
+        reader_installs_into(c, prefix, a, work, dest)
+    finally:
+        shutil.rmtree(dest, ignore_errors=True)
+
+
+def reader_installs_into(c, prefix, a, work, dest):
     ps_log = os.path.join(work, "powershell.log")
     proc, wid = start(prefix, a, work, "reader", {"KORVEL_TEST_POWERSHELL_LOG": windows_path(ps_log)})
     reader = h.Reader(prefix.program(a.reader))
@@ -128,7 +137,8 @@ def reader_installs(c, prefix, a, work):
         # the box and the focus.
         print("events: %d lines in %s" % (len(heard), os.path.join(work, "events.txt")))
         kinds = [line.split("\t") for line in heard if "\t" in line]
-        c.check(any(k[0] == "reorder" for k in kinds), "reader: told when the page changes")
+        c.check(any(k[0] == "reorder" for k in kinds) and any(k[0] == "namechange" for k in kinds),
+                "reader: told when the page changes and its texts with it")
         c.check(any(k[0] == "valuechange" and k[2:3] == ["progressbar"] and k[4].endswith("%")
                     for k in kinds if len(k) >= 5), "reader: told as the progress moves")
         c.check(any(k[0] == "statechange" and k[3:4] == ["Lancer KORVEL"]

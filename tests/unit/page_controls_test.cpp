@@ -86,8 +86,21 @@ TEST(ControlRecordTest, EventsTellAReaderWhatChanged) {
   sort_visually(other);
   other[1].focused = true;  // "Réessayer"
   EXPECT_EQ(control_events(before, other),
-            (std::vector<ControlEvent>{{Kind::kReorder, 0}, {Kind::kFocus, 2}}))
-      << "another page: reorder, then where the focus is";
+            (std::vector<ControlEvent>{{Kind::kReorder, 0},
+                                       {Kind::kNameChange, 1},
+                                       {Kind::kNameChange, 2},
+                                       {Kind::kNameChange, 3},
+                                       {Kind::kFocus, 2}}))
+      << "another page: reorder, the children renamed, then where the focus is";
+  std::vector<Control> longer = other;
+  longer.insert(longer.begin(), before.begin(), before.begin() + 2);
+  longer[3].focused = false;
+  EXPECT_EQ(control_events(before, longer),
+            (std::vector<ControlEvent>{{Kind::kReorder, 0},
+                                       {Kind::kNameChange, 3},
+                                       {Kind::kNameChange, 4},
+                                       {Kind::kNameChange, 5}}))
+      << "children that keep their text are not renamed; new ones are";
 }
 
 TEST(PageControlsTest, ANewPageFocusesItsFieldElseItsEnabledDefaultButton) {
