@@ -248,9 +248,17 @@ def summary(written, kept):
     return "%d fichiers écrits, %d symboles conservés\n" % (written, kept)
 
 
-def launch_record(folder):
-    """The lines the stand-in program wrote when it started in `folder`."""
-    return read(os.path.join(folder, LAUNCH_RECORD)).decode("utf-8").split("\r\n")
+def launch_record(folder, limit=10):
+    """The lines the stand-in program wrote when it started in `folder`. The
+    program creates the file before it writes it: the lines are read once
+    the first has ended (or after `limit` seconds)."""
+    path = os.path.join(folder, LAUNCH_RECORD)
+    end = time.monotonic() + limit
+    text = read(path).decode("utf-8", "replace")
+    while "\r\n" not in text and time.monotonic() < end:
+        time.sleep(0.1)
+        text = read(path).decode("utf-8", "replace")
+    return text.split("\r\n")
 
 
 # ---------------------------------------------------------------------------
