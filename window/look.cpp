@@ -71,6 +71,18 @@ float scale() { return g_scale; }
 
 const Fonts& fonts() { return g_fonts; }
 
+ControlBorder::ControlBorder() {
+  // One pixel at every scale, as the system draws the edges of its own
+  // fields and boxes.
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+  ImGui::PushStyleColor(ImGuiCol_Border, kControlBorder);
+}
+
+ControlBorder::~ControlBorder() {
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+}
+
 ButtonPadding::ButtonPadding() {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, pt(kButtonPadding));
 }

@@ -24,6 +24,10 @@ inline constexpr ImU32 kNoteText = rgb(0x282828);
 inline constexpr ImU32 kHeaderFill = rgb(0xFFFFFF);
 inline constexpr ImU32 kButtonBarFill = rgb(0xF4F4F4);
 inline constexpr ImU32 kCentralFill = rgb(0xFAFAFA);
+// The edge of the folder field, the checkboxes and the progress bar: more
+// than 4 to 1 against the central area's fill and the controls' white fill,
+// so that a user sees where they are (3 to 1 is the least for controls).
+inline constexpr ImU32 kControlBorder = rgb(0x7A7A7A);
 
 // Text sizes in points. Body text uses kDefaultTextSize: the toolkit's own
 // 13-pixel font reads small beside the native controls of the system.
@@ -58,6 +62,17 @@ const Fonts& fonts();
 // Points to pixels at the current scale.
 inline float pt(float points) { return points * scale(); }
 inline ImVec2 pt(ImVec2 points) { return ImVec2(pt(points.x), pt(points.y)); }
+
+// The field, checkboxes and progress bar drawn while one of these lives get
+// a one-pixel edge in kControlBorder, inside their frame: their size and
+// place do not change. Buttons keep the toolkit's look.
+class ControlBorder {
+ public:
+  ControlBorder();
+  ~ControlBorder();
+  ControlBorder(const ControlBorder&) = delete;
+  ControlBorder& operator=(const ControlBorder&) = delete;
+};
 
 // Buttons get the button padding while one of these lives; other framed
 // widgets (text fields, checkboxes) keep the toolkit's own padding.

@@ -74,8 +74,11 @@ void folder_page(FrameContext& frame) {
   const float row_height = std::max(field_height, button_height);
   ImGui::SetCursorPos(ImVec2(row.x, row.y + (row_height - field_height) * 0.5f));
   // The heading above the field is what a screen reader calls it.
-  widgets::text_field(frame, "##dossier", heading, app.folder,
-             ImGui::GetContentRegionAvail().x - look::pt(kBrowseRoom));
+  {
+    look::ControlBorder border;
+    widgets::text_field(frame, "##dossier", heading, app.folder,
+                        ImGui::GetContentRegionAvail().x - look::pt(kBrowseRoom));
+  }
   ImGui::SameLine();
   ImGui::SetCursorPosY(row.y + (row_height - button_height) * 0.5f);
   bool browse = false;
@@ -126,6 +129,7 @@ void progress_page(FrameContext& frame) {
   extra_space(10.0f);
   const float fraction = progress_fraction(app.progress->load(), app.total_bytes);
   // The heading is what a screen reader calls the bar.
+  look::ControlBorder border;
   widgets::progress_bar(frame, heading, fraction, percent_text(fraction),
                         look::pt(kProgressBarHeight), look::kAccent);
 }
@@ -145,6 +149,7 @@ void completion_page(FrameContext& frame, const InstallSummary& summary) {
   extra_space(10.0f);
   const std::string shortcut =
       platform::format_message("Créer le raccourci « {} » sur le bureau", kShortcutName);
+  look::ControlBorder border;
   widgets::checkbox(frame, shortcut, app.create_shortcut, Command::kToggleShortcut);
   widgets::checkbox(frame, "Lancer KORVEL", app.launch_after, Command::kToggleLaunch);
 }

@@ -213,6 +213,8 @@ FAILURE = _one(_colours, "kFailure")
 HEADER_FILL = _one(_colours, "kHeaderFill")
 BAR_FILL = _one(_colours, "kButtonBarFill")
 CENTRAL_FILL = _one(_colours, "kCentralFill")
+# The one-pixel edge of the folder field, the checkboxes and the progress bar.
+CONTROL_BORDER = _one(_colours, "kControlBorder")
 
 # Sizes in pixels at scale 1: the frame's margins (x, y) around the header's
 # banner, the button bar's content and the central area's content; the

@@ -122,7 +122,8 @@ class Window:
         c.check(self.wid is not None, "%s: the window opens" % what)
         if self.wid is None:
             return None
-        page, shot = self.wait_for(("folder",), "folder")
+        # The first picture can take minutes on a loaded machine.
+        page, shot = self.wait_for(("folder",), "folder", limit=300)
         c.check(page == "folder", "%s: the folder page first" % what)
         return shot if page == "folder" else None
 
@@ -236,10 +237,11 @@ def first_run(c, prefix, a, work, ps_log):
         c.check(pixels_like(shot, SECONDARY, (lay.left, field[3] + 15, lay.right, field[3] + 31),
                             30) > 20,
                 "run 1: the grey creation line under the field")
-        # The field's top row lies above its text.
+        # The field's top row lies above its text; its edges are its first
+        # and last columns.
         row = [shot.getpixel((x, field[1] + 1))
                for x in (lay.left - 1, lay.left, lay.left + 393, lay.left + 394)]
-        c.check(row[1] == row[2] == WHITE and row[0] != WHITE and row[3] != WHITE,
+        c.check(row[1] == row[2] == h.CONTROL_BORDER and row[0] == row[3] == h.CENTRAL_FILL,
                 "run 1: the folder field, 394 wide from the left margin", str(row))
 
         _, page, shot = install(c, w, "  " + windows_path(dest) + " ", "run 1")

@@ -171,6 +171,90 @@ TEST(WindowFrameTest, FramesAskForMoreOnlyWhileSettlingOrInstalling) {
   EXPECT_EQ(gui.closes, 0);
 }
 
+namespace {
+
+// WCAG 2.1 contrast ratio of two opaque colours, from their relative
+// luminance.
+double contrast(ImU32 a, ImU32 b) {
+  auto luminance = [](ImU32 c) {
+    auto channel = [](unsigned v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((c >> IM_COL32_R_SHIFT) & 0xFF) +
+           0.7152 * channel((c >> IM_COL32_G_SHIFT) & 0xFF) +
+           0.0722 * channel((c >> IM_COL32_B_SHIFT) & 0xFF);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+TEST(WindowLookTest, TheControlsEdgeStandsOutFromWhatSurroundsIt) {
+  Gui gui(1.0f);
+  const ImU32 control_fill = ImGui::GetColorU32(ImGuiCol_FrameBg);
+  ASSERT_EQ(control_fill, look::rgb(0xFFFFFF)) << "the light scheme's fields are white";
+  EXPECT_LT(contrast(control_fill, look::kCentralFill), 1.1) << "which alone cannot be seen";
+  EXPECT_GE(contrast(look::kControlBorder, look::kCentralFill), 3.0);
+  EXPECT_GE(contrast(look::kControlBorder, control_fill), 3.0);
+}
+
+namespace {
+
+// Where the last frame drew in `colour` below `from_y` and above `below_y`,
+// whatever the texture.
+Box drawn_in(ImU32 colour, float from_y, float below_y) {
+  Box box;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+      if (v.col == colour && v.pos.y >= from_y && v.pos.y < below_y) box.add(v.pos);
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+TEST(WindowLookTest, TheFieldCheckboxesAndProgressBarHaveAnEdge) {
+  // The one-pixel edge lies inside each control's frame: it spans the frame
+  // (within the line's anti-aliased fringe) and moves nothing.
+  constexpr float kFringe = 1.5f;
+  const struct Case {
+    const char* name;
+    Stage stage;
+    float left, right, height;  // of the edged controls, together
+  } cases[] = {
+      // The field: 394 wide, a frame as high as a line of text and its padding.
+      {"folder page", ChooseFolder{}, 28.0f, 28.0f + 394.0f, 15.0f + 6.0f},
+      {"progress page", Installing{}, 28.0f, 560.0f - 28.0f, 22.0f},
+      // Two square boxes, one under the other.
+      {"completion page", Done{{420, 0}}, 28.0f, 28.0f + 21.0f, 21.0f + 8.0f + 21.0f},
+      {"failure page", Failed{{"refusé"}}, 0.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gui gui(1.0f);
+    InstallerApp app(kLogo, kTotal);
+    app.stage = c.stage;
+    app.progress->store(kTotal / 2);
+    gui.window_frame(app);
+    const FrameRegions r = gui.window_frame(app);
+    const Box edge = drawn_in(look::kControlBorder, r.central.min.y, r.central.max.y);
+    if (c.height == 0.0f) {
+      EXPECT_TRUE(edge.empty()) << "a page without such controls has no edge";
+      continue;
+    }
+    ASSERT_FALSE(edge.empty());
+    EXPECT_NEAR(edge.x0, c.left, kFringe);
+    EXPECT_NEAR(edge.x1, c.right, kFringe);
+    EXPECT_NEAR(edge.y1 - edge.y0, c.height, 2.0f * kFringe);
+    EXPECT_TRUE(drawn_in(look::kControlBorder, r.button_bar.min.y, r.button_bar.max.y).empty())
+        << "the buttons keep the toolkit's look";
+  }
+}
+
 TEST(WindowLookTest, LightSchemeSpacingAndFontsFollowTheScale) {
   for (const float s : {1.0f, 1.5f, 2.0f}) {
     SCOPED_TRACE(s);
