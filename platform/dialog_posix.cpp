@@ -13,8 +13,10 @@ extern char** environ;
 namespace platform {
 
 // Linux has no system folder picker; zenity stands in when it is installed
-// and a display is there. Without it the dialog behaves as cancelled.
-std::optional<std::string> pick_folder(const std::string& title, const std::string& start_folder) {
+// and a display is there. Without it the dialog behaves as cancelled. The
+// native window serves development only: zenity is not tied to its owner.
+std::optional<std::string> pick_folder(const std::string& title, const std::string& start_folder,
+                                       OwnerWindow) {
   std::string start = start_folder;
   if (!is_dir(start)) start.clear();
   if (!start.empty() && start.back() != '/') start += '/';  // open inside it

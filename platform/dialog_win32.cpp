@@ -18,7 +18,8 @@ struct ComPtr {
 
 }  // namespace
 
-std::optional<std::string> pick_folder(const std::string& title, const std::string& start_folder) {
+std::optional<std::string> pick_folder(const std::string& title, const std::string& start_folder,
+                                       OwnerWindow owner) {
   // The dialog needs a single-threaded apartment on this thread; balance only
   // an initialisation made here.
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -52,10 +53,11 @@ std::optional<std::string> pick_folder(const std::string& title, const std::stri
       dialog->SetFolder(folder.p);
     }
   }
-  // Owned by the installer window (the active window of this, the GUI,
-  // thread): the window is disabled while the dialog is open, and the
-  // dialog stays above it.
-  if (FAILED(dialog->Show(GetActiveWindow()))) return chosen;  // cancelled, or no dialog
+  // Owned by the installer window (given, or the active window of this, the
+  // GUI, thread): Show() disables it while the dialog is open, keeps the
+  // dialog above it, and activates it again afterwards.
+  const HWND parent = owner != nullptr ? static_cast<HWND>(owner) : GetActiveWindow();
+  if (FAILED(dialog->Show(parent))) return chosen;  // cancelled, or no dialog
   ComPtr<IShellItem> result;
   if (FAILED(dialog->GetResult(result.out()))) return chosen;
   wchar_t* path = nullptr;

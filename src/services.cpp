@@ -12,6 +12,9 @@ WindowServices real_window_services() {
       static_cast<InstallFunction>(&install_package),
       create_desktop_shortcut,
       launch_installed_program,
-      platform::pick_folder,
+      // No owner here: the shell that has a window gives it one.
+      [](const std::string& title, const std::string& start_folder) {
+        return platform::pick_folder(title, start_folder);
+      },
   };
 }

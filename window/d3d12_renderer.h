@@ -42,6 +42,11 @@ class D3D12Renderer {
   // device is lost or presenting fails.
   platform::MaybeError render(ImDrawData* draw_data);
 
+  // Presents the last frame drawn again, for a window that must repaint
+  // while no new frame can be drawn (a modal dialog holds the frame up).
+  // Does nothing before the first frame.
+  void present_again();
+
   // The window's client area is now `width` x `height` pixels.
   platform::MaybeError resize(UINT width, UINT height);
 

@@ -59,6 +59,11 @@ struct D3D12Renderer::Device {
   ComPtr<ID3D12Resource> back_buffers[kBackBuffers];
   D3D12_CPU_DESCRIPTOR_HANDLE back_buffer_views[kBackBuffers] = {};
   ComPtr<ID3D12Resource> banner;
+  // A copy of the last frame presented, kept in the copy-source state, for
+  // present_again(): the flip model leaves the other buffers' contents
+  // undefined after a present.
+  ComPtr<ID3D12Resource> last_frame;
+  bool has_last_frame = false;
   bool backend_started = false;
 
   ~Device() {
@@ -90,6 +95,29 @@ struct D3D12Renderer::Device {
       handle.ptr += step;
     }
     return S_OK;
+  }
+
+  // The copy of the last frame, the back buffers' size; without it (the GPU
+  // refused) present_again() does nothing.
+  void create_last_frame(UINT width, UINT height) {
+    last_frame.Reset();
+    has_last_frame = false;
+    D3D12_HEAP_PROPERTIES heap = {};
+    heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    D3D12_RESOURCE_DESC desc = {};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = width;
+    desc.Height = height;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = kFormat;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+    if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                               D3D12_RESOURCE_STATE_COPY_SOURCE, nullptr,
+                                               IID_PPV_ARGS(&last_frame)))) {
+      last_frame.Reset();
+    }
   }
 
   D3D12_CPU_DESCRIPTOR_HANDLE srv_cpu(UINT index) const {
@@ -202,6 +230,7 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
   factory->MakeWindowAssociation(window, DXGI_MWA_NO_ALT_ENTER);
   hr = d.create_back_buffer_views();
   if (FAILED(hr)) return failed("the swap chain's buffers could not be used", hr);
+  d.create_last_frame(chain_desc.Width, chain_desc.Height);
   *out = std::move(renderer);
   return std::nullopt;
 }
@@ -329,9 +358,23 @@ MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
   ID3D12DescriptorHeap* heaps[] = {d.srv_heap.Get()};
   d.commands->SetDescriptorHeaps(1, heaps);
   ImGui_ImplDX12_RenderDrawData(draw_data, d.commands.Get());
-  const D3D12_RESOURCE_BARRIER to_present =
-      transition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
-  d.commands->ResourceBarrier(1, &to_present);
+  if (d.last_frame) {
+    const D3D12_RESOURCE_BARRIER to_copy[] = {
+        transition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE),
+        transition(d.last_frame.Get(), D3D12_RESOURCE_STATE_COPY_SOURCE,
+                   D3D12_RESOURCE_STATE_COPY_DEST)};
+    d.commands->ResourceBarrier(2, to_copy);
+    d.commands->CopyResource(d.last_frame.Get(), target);
+    const D3D12_RESOURCE_BARRIER copied[] = {
+        transition(target, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_PRESENT),
+        transition(d.last_frame.Get(), D3D12_RESOURCE_STATE_COPY_DEST,
+                   D3D12_RESOURCE_STATE_COPY_SOURCE)};
+    d.commands->ResourceBarrier(2, copied);
+  } else {
+    const D3D12_RESOURCE_BARRIER to_present =
+        transition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
+    d.commands->ResourceBarrier(1, &to_present);
+  }
   hr = d.commands->Close();
   if (FAILED(hr)) return "a Direct3D 12 frame could not be recorded: " + hresult_text(hr);
   ID3D12CommandList* lists[] = {d.commands.Get()};
@@ -339,7 +382,30 @@ MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
   hr = d.swap_chain->Present(1, 0);
   d.wait_for_gpu();
   if (FAILED(hr)) return "the frame could not be presented: " + hresult_text(hr);
+  d.has_last_frame = d.last_frame != nullptr;
   return std::nullopt;
+}
+
+void D3D12Renderer::present_again() {
+  Device& d = *d_;
+  if (!d.has_last_frame) return;
+  if (FAILED(d.allocator->Reset()) || FAILED(d.commands->Reset(d.allocator.Get(), nullptr))) {
+    return;
+  }
+  ID3D12Resource* target = d.back_buffers[d.swap_chain->GetCurrentBackBufferIndex()].Get();
+  const D3D12_RESOURCE_BARRIER to_copy =
+      transition(target, D3D12_RESOURCE_STATE_PRESENT, D3D12_RESOURCE_STATE_COPY_DEST);
+  d.commands->ResourceBarrier(1, &to_copy);
+  d.commands->CopyResource(target, d.last_frame.Get());
+  const D3D12_RESOURCE_BARRIER to_present =
+      transition(target, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PRESENT);
+  d.commands->ResourceBarrier(1, &to_present);
+  if (FAILED(d.commands->Close())) return;
+  ID3D12CommandList* lists[] = {d.commands.Get()};
+  d.queue->ExecuteCommandLists(1, lists);
+  // A failure shows again at the next frame, which reports it.
+  d.swap_chain->Present(1, 0);
+  d.wait_for_gpu();
 }
 
 MaybeError D3D12Renderer::resize(UINT width, UINT height) {
@@ -349,6 +415,7 @@ MaybeError D3D12Renderer::resize(UINT width, UINT height) {
   HRESULT hr = d.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
   if (SUCCEEDED(hr)) hr = d.create_back_buffer_views();
   if (FAILED(hr)) return "the swap chain could not be resized: " + hresult_text(hr);
+  d.create_last_frame(width, height);
   return std::nullopt;
 }
 
