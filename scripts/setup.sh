@@ -12,6 +12,8 @@ packages=(
   wine wine64 xvfb xdotool imagemagick x11-utils mesa-vulkan-drivers
   icoutils python3-pefile python3-pil libglfw3-dev libimgui-dev libstb-dev
   libarchive-tools fonts-dejavu-core librsvg2-bin dpkg-dev zenity
+  # A window manager for the tests that minimise, restore and raise windows.
+  openbox
 )
 
 missing=()

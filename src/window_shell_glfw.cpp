@@ -218,10 +218,15 @@ int run_window() {
       glfwSetWindowSize(window, scaled(identity::kInnerWidth, scale),
                         scaled(identity::kInnerHeight, scale));
     }
-    if (pacing.should_draw(FrameScheduler::Clock::now())) {
+    const FramePacing::Work work = pacing.next(FrameScheduler::Clock::now());
+    if (work == FramePacing::Work::kDraw) {
       draw_frame();
       pacing.frame_drawn();
       glfwPollEvents();
+      continue;
+    }
+    if (work == FramePacing::Work::kStateStep) {
+      collect_outcome(app, *scheduler);
       continue;
     }
     const auto wait = pacing.idle_wait(FrameScheduler::Clock::now());

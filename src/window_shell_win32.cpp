@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include <objbase.h>
+
 #include "imgui.h"
 #include "imgui_impl_win32.h"
 #include "package_info.h"
+#include "platform/dialog.h"
 #include "platform/env.h"
 #include "platform/win32_util.h"
 #include "src/services.h"
@@ -25,7 +28,10 @@
 #include "window/native_window_win32.h"
 #include "window/page_controls.h"
 #include "window/png_image.h"
+#include "window/single_window_win32.h"
 #include "window/system_dlls.h"
+#include "window/taskbar.h"
+#include "window/taskbar_button_win32.h"
 
 namespace {
 
@@ -49,6 +55,16 @@ int fail(std::string_view description) {
   return 1;
 }
 
+// A single-threaded COM apartment on the GUI thread for the window's life:
+// the taskbar button and the folder dialog are COM objects.
+struct ComApartment {
+  bool entered =
+      SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  ~ComApartment() {
+    if (entered) CoUninitialize();
+  }
+};
+
 // The GUI context and its Win32 back-end, released after the renderer (whose
 // back-end needs the context) and before the window.
 struct GuiContext {
@@ -62,6 +78,11 @@ struct GuiContext {
 }  // namespace
 
 int run_window() {
+  // Another installer's window is open: it was brought to the front instead.
+  SingleWindow single;
+  if (!single.claim()) return 0;
+
+  ComApartment com;
   std::unique_ptr<NativeWindow> window;
   if (auto error = NativeWindow::create(&window)) return fail(*error);
   GuiContext gui;
@@ -80,8 +101,13 @@ int run_window() {
     logo = renderer->upload(*banner);
   }
   InstallerApp app(logo, kPackageTotalBytes);
-  const WindowServices services = real_window_services();
   NativeWindow* const native = window.get();
+  WindowServices services = real_window_services();
+  // The folder dialog is modal to the window: the window takes no input
+  // while it is open, and the dialog stays in front of it.
+  services.pick_folder = [native](const std::string& title, const std::string& start) {
+    return platform::pick_folder(title, start, native->handle());
+  };
   const auto scheduler = std::make_shared<FrameScheduler>([native] { native->wake(); });
   // A worker may outlive the window and keep asking for frames.
   struct Detach {
@@ -100,15 +126,32 @@ int run_window() {
     ~Unset() { window.set_accessibility(nullptr); }
   } unset{*window};
   const CloseRequest close = [native] { native->request_close(); };
+  TaskbarButton taskbar(window->handle());
+  TaskbarReport taskbar_report;
+
+  // After each state step, drawn or not: the taskbar button follows the
+  // installation.
+  auto report_to_taskbar = [&] {
+    const TaskbarReport::Changes changes = taskbar_report.after_step(app, window->is_foreground());
+    if (changes.show) taskbar.show(*changes.show);
+    if (changes.flash) window->flash();
+  };
 
   auto draw_frame = [&]() -> platform::MaybeError {
     renderer->new_frame();
     ImGui_ImplWin32_NewFrame();
     ImGui::NewFrame();
-    run_frame(app, controls, scheduler, close, services);
+    {
+      // A frame can be held up by the folder dialog, whose message loop then
+      // runs the window's: the window shows its last picture meanwhile.
+      window->set_painter([&renderer] { renderer->present_again(); });
+      run_frame(app, controls, scheduler, close, services);
+      window->set_painter(nullptr);
+    }
     ImGui::Render();
     if (auto error = renderer->render(ImGui::GetDrawData())) return error;
     accessibility.frame_drawn();
+    report_to_taskbar();
     return std::nullopt;
   };
 
@@ -121,6 +164,11 @@ int run_window() {
     window->take_messages(pacing);
     const NativeWindow::Events events = window->take_events();
     if (events.close) break;
+    if (events.taskbar_button_created) {
+      taskbar.connect();
+      taskbar_report.button_created();
+      report_to_taskbar();
+    }
     if (events.new_dpi) {
       look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
       renderer->fonts_changed();
@@ -130,10 +178,16 @@ int run_window() {
         return fail(*error);
       }
     }
-    if (pacing.should_draw(FrameScheduler::Clock::now())) {
+    const FramePacing::Work work = pacing.next(FrameScheduler::Clock::now());
+    if (work == FramePacing::Work::kDraw) {
       if (auto error = draw_frame()) return fail(*error);
       pacing.frame_drawn();
       window->release_held();
+      continue;
+    }
+    if (work == FramePacing::Work::kStateStep) {
+      collect_outcome(app, *scheduler);
+      report_to_taskbar();
       continue;
     }
     window->wait(pacing.idle_wait(FrameScheduler::Clock::now()));

@@ -10,10 +10,14 @@ void FramePacing::event_seen() { frames_wanted_ = kFramesAfterEvent; }
 
 void FramePacing::set_minimized(bool minimized) { minimized_ = minimized; }
 
-bool FramePacing::should_draw(Clock::time_point now) {
-  if (scheduler_->take_due(now)) frames_wanted_ = std::max(frames_wanted_, 1);
-  if (minimized_) frames_wanted_ = 0;
-  return frames_wanted_ > 0;
+FramePacing::Work FramePacing::next(Clock::time_point now) {
+  const bool requested = scheduler_->take_due(now);
+  if (minimized_) {
+    frames_wanted_ = 0;
+    return requested ? Work::kStateStep : Work::kWait;
+  }
+  if (requested) frames_wanted_ = std::max(frames_wanted_, 1);
+  return frames_wanted_ > 0 ? Work::kDraw : Work::kWait;
 }
 
 void FramePacing::frame_drawn() {

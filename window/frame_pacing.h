@@ -6,7 +6,9 @@
 // The window draws only when something asks for it: an input or window event,
 // or a request made through the FrameScheduler (by the frame itself, or by an
 // installation worker on another thread). An idle window uses no processor
-// time.
+// time. A minimised window draws nothing, but still takes the state step when
+// a request comes, so that an installation that ends meanwhile is collected
+// (and reported on the taskbar) without waiting for the window to come back.
 #pragma once
 
 #include <chrono>
@@ -31,6 +33,13 @@ class FramePacing {
   // What an input event does to a mouse button or key.
   enum class Input { kPress, kRelease, kOther };
 
+  // What the shell does next.
+  enum class Work {
+    kDraw,       // a frame, whose first step is the state step
+    kStateStep,  // only the state step (collect_outcome), without drawing
+    kWait,       // nothing: sleep for idle_wait()
+  };
+
   explicit FramePacing(std::shared_ptr<FrameScheduler> scheduler);
 
   // An input or window event arrived.
@@ -40,15 +49,15 @@ class FramePacing {
   // restoring it brings an event of its own.
   void set_minimized(bool minimized);
 
-  // Whether to draw a frame now. Uses up a request of the scheduler that is
-  // due by `now`.
-  bool should_draw(Clock::time_point now);
+  // What to do now. Uses up a request of the scheduler that is due by `now`:
+  // it asks for a frame, or only for the state step while minimised.
+  Work next(Clock::time_point now);
 
   // A frame has been drawn: every press taken so far has been seen by it.
   void frame_drawn();
 
-  // How long the shell may sleep waiting for events when should_draw() said
-  // no: until the scheduler's next request (zero when it is already due), or
+  // How long the shell may sleep waiting for events when next() said
+  // kWait: until the scheduler's next request (zero when it is already due), or
   // none for no limit.
   std::optional<Clock::duration> idle_wait(Clock::time_point now) const;
 
@@ -58,8 +67,8 @@ class FramePacing {
   // event (a button or key named by `id`) as it takes it from the system:
   // true for a release of something pressed since the last frame. The shell
   // then holds that event back, and stops taking further events so that
-  // their order is kept, until the next frame is drawn; should_draw() then
-  // says yes at once. Never true while minimised: no frame would come.
+  // their order is kept, until the next frame is drawn; next() then says
+  // kDraw at once. Never true while minimised: no frame would come.
   bool must_hold(Input input, int id);
 
  private:

@@ -12,6 +12,7 @@
 #include "window/identity.h"
 #include "window/png_image.h"
 #include "window/system_dlls.h"
+#include "window/taskbar_button_win32.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w,
                                                              LPARAM l);
@@ -167,6 +168,10 @@ platform::MaybeError NativeWindow::create(std::unique_ptr<NativeWindow>* out) {
   // From here on the window procedure reports to this object; what came
   // during creation is not news to the frame loop.
   SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
+  // The taskbar is not elevated: when the installer is, its announcement of
+  // the button would be filtered out.
+  ChangeWindowMessageFilterEx(self->window_, TaskbarButton::created_message(), MSGFLT_ALLOW,
+                              nullptr);
   if (const float actual = self->scale(); actual != primary_scale) {
     const SIZE corrected = outer_size(actual);
     SetWindowPos(self->window_, nullptr, 0, 0, corrected.cx, corrected.cy,
@@ -229,6 +234,18 @@ NativeWindow::Events NativeWindow::take_events() { return std::exchange(events_,
 
 void NativeWindow::wake() { PostMessageW(window_, kWakeMessage, 0, 0); }
 
+bool NativeWindow::is_foreground() const {
+  return GetForegroundWindow() == window_ && !IsIconic(window_);
+}
+
+void NativeWindow::flash() {
+  FLASHWINFO flash = {};
+  flash.cbSize = sizeof flash;
+  flash.hwnd = window_;
+  flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+  FlashWindowEx(&flash);
+}
+
 LRESULT CALLBACK NativeWindow::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (ImGui_ImplWin32_WndProcHandler(window, message, w, l)) return 1;
   auto* self = reinterpret_cast<NativeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -238,11 +255,16 @@ LRESULT CALLBACK NativeWindow::procedure(HWND window, UINT message, WPARAM w, LP
 
 LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
   if (is_display_event(message)) seen_ = true;
+  if (const UINT created = TaskbarButton::created_message(); created != 0 && message == created) {
+    events_.taskbar_button_created = true;
+    return 0;
+  }
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
       BeginPaint(window_, &paint);
       EndPaint(window_, &paint);
+      if (painter_) painter_();
       return 0;
     }
     case WM_SIZE:

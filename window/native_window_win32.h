@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,6 +27,7 @@ class NativeWindow {
     bool close = false;                             // the close box (or Alt+F4)
     std::optional<std::pair<UINT, UINT>> new_size;  // client area, pixels
     std::optional<UINT> new_dpi;                    // the window moved to another scale
+    bool taskbar_button_created = false;            // see TaskbarButton
   };
 
   // Creates the window, hidden, sized for the display it opens on. The
@@ -69,6 +71,20 @@ class NativeWindow {
   // it alive until it sets none again.
   void set_accessibility(WindowAccessibility* accessibility) { accessibility_ = accessibility; }
 
+  // Whether the user works in this window now: it is the foreground window
+  // and not minimised.
+  bool is_foreground() const;
+
+  // Flashes the taskbar button until the user brings the window to the
+  // foreground.
+  void flash();
+
+  // What answers the system's requests to paint the window (WM_PAINT) while
+  // the frame loop cannot: during a frame that a modal dialog holds up, the
+  // dialog's own message loop runs the window procedure. None: the frame
+  // loop draws anew after the event, as usual.
+  void set_painter(std::function<void()> painter) { painter_ = std::move(painter); }
+
  private:
   NativeWindow() = default;
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -83,4 +99,5 @@ class NativeWindow {
   bool seen_ = false;  // an event that changes what the window shows
   bool minimized_ = false;
   std::optional<MSG> held_;
+  std::function<void()> painter_;
 };

@@ -461,8 +461,15 @@ def find_window(pid, deadline, title=TITLE):
 
 
 def geometry(wid):
-    out = xdotool("getwindowgeometry", "--shell", wid)
-    return {k: int(v) for k, v in re.findall(r"(\w+)=(\d+)", out)}
+    """The window's place on the screen and its size, as X, Y, WIDTH and
+    HEIGHT. Read with xwininfo: xdotool counts a window manager's frame
+    twice."""
+    out = subprocess.run(["xwininfo", "-id", str(wid)], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True).stdout
+    names = {"Absolute upper-left X": "X", "Absolute upper-left Y": "Y", "Width": "WIDTH",
+             "Height": "HEIGHT"}
+    return {names[k]: int(v) for k, v in re.findall(r"^\s*([\w -]+):\s+(-?\d+)$", out, re.M)
+            if k in names}
 
 
 def screenshot(wid, path):
@@ -508,6 +515,29 @@ def settled(wid, path, limit=30):
             return image
         last = image
     return last
+
+
+@contextlib.contextmanager
+def window_manager():
+    """A window manager (openbox) on the display for the length of the block,
+    for tests that minimise, restore and raise windows as a user does. It
+    takes the windows that open after it."""
+    proc = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        end = time.time() + 30
+        while time.time() < end and "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True).stdout:
+            time.sleep(0.1)
+        yield proc
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
 
 
 def close_box(wid):
@@ -713,6 +743,19 @@ def wait_for_text(path, text, limit=30):
 
 def near(a, b, tolerance=8):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def contrast(a, b):
+    """The WCAG 2.1 contrast ratio of two opaque colours (r, g, b), from
+    their relative luminance: 1 for equal colours, 21 for black on white."""
+    def luminance(rgb):
+        def channel(v):
+            s = v / 255.0
+            return s / 12.92 if s <= 0.04045 else ((s + 0.055) / 1.055) ** 2.4
+        r, g, b = (channel(v) for v in rgb[:3])
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
 def blend(colour, background, alpha):

@@ -10,6 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = FramePacing::Clock;
 using Input = FramePacing::Input;
+using Work = FramePacing::Work;
 
 struct Paced {
   std::shared_ptr<FrameScheduler> scheduler = std::make_shared<FrameScheduler>([] {});
@@ -18,7 +19,7 @@ struct Paced {
   // Draws while the pacing asks for frames at `now`; how many it drew.
   int frames(Clock::time_point now) {
     int drawn = 0;
-    while (drawn < 100 && pacing.should_draw(now)) {
+    while (drawn < 100 && pacing.next(now) == Work::kDraw) {
       pacing.frame_drawn();
       ++drawn;
     }
@@ -50,14 +51,36 @@ TEST(FramePacingTest, AMinimisedWindowDrawsNothingUntilRestored) {
   const Clock::time_point t0 = Clock::now();
   p.pacing.set_minimized(true);
   p.pacing.event_seen();
-  p.scheduler->request_at(t0);
-  EXPECT_EQ(p.frames(t0), 0);
+  EXPECT_EQ(p.pacing.next(t0), Work::kWait) << "events draw nothing";
   EXPECT_FALSE(p.pacing.must_hold(Input::kPress, 1));
   EXPECT_FALSE(p.pacing.must_hold(Input::kRelease, 1)) << "no frame would come to release it";
 
   p.pacing.set_minimized(false);
   p.pacing.event_seen();  // restoring brings an event of its own
   EXPECT_EQ(p.frames(t0), FramePacing::kFramesAfterEvent);
+}
+
+TEST(FramePacingTest, AMinimisedWindowStillTakesTheStateStepOnRequest) {
+  // While installing, the state step asks for the next one 50 ms later: a
+  // minimised window keeps collecting on that rhythm, without drawing.
+  Paced p;
+  const Clock::time_point t0 = Clock::now();
+  p.frames(t0);
+  p.pacing.set_minimized(true);
+  p.scheduler->request_at(t0 + 50ms);
+  EXPECT_EQ(p.pacing.next(t0), Work::kWait) << "not due yet";
+  ASSERT_TRUE(p.pacing.idle_wait(t0));
+  EXPECT_EQ(*p.pacing.idle_wait(t0), 50ms) << "the shell sleeps until the request";
+  EXPECT_EQ(p.pacing.next(t0 + 50ms), Work::kStateStep);
+  EXPECT_EQ(p.pacing.next(t0 + 50ms), Work::kWait) << "the request is used up";
+  EXPECT_FALSE(p.pacing.idle_wait(t0 + 50ms));
+
+  // A request made while minimised does not draw once the window is back:
+  // its step was taken; restoring brings its own frames.
+  p.scheduler->request_at(t0 + 60ms);
+  EXPECT_EQ(p.pacing.next(t0 + 60ms), Work::kStateStep);
+  p.pacing.set_minimized(false);
+  EXPECT_EQ(p.frames(t0 + 60ms), 0);
 }
 
 TEST(FramePacingTest, AReleaseWaitsOnlyForAPressNoFrameHasSeen) {
