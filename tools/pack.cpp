@@ -47,369 +47,372 @@ constexpr const char* kFirstFile = "vantorel.exe";
 constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
 
 struct Totals {
-    std::uint64_t folders = 0;
-    std::uint64_t files = 0;
-    std::uint64_t bytes = 0;       // sum of the file sizes
-    std::uint64_t compressed = 0;  // size of the package
+  std::uint64_t folders = 0;
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;       // sum of the file sizes
+  std::uint64_t compressed = 0;  // size of the package
 };
 
 // Owns a FILE*; closing errors are reported by close().
 class File {
-public:
-    File(const fs::path& path, const char* mode) : path_(path), f_(std::fopen(path.string().c_str(), mode)) {
-        if (f_ == nullptr) {
-            throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
-        }
+ public:
+  File(const fs::path& path, const char* mode)
+      : path_(path), f_(std::fopen(path.string().c_str(), mode)) {
+    if (f_ == nullptr) {
+      throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File() {
-        if (f_ != nullptr) {
-            std::fclose(f_);
-        }
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (f_ != nullptr) {
+      std::fclose(f_);
     }
-    std::FILE* get() const { return f_; }
-    const fs::path& path() const { return path_; }
-    void close() {
-        std::FILE* f = std::exchange(f_, nullptr);
-        if (std::fclose(f) != 0) {
-            throw std::runtime_error("cannot write " + path_.string());
-        }
+  }
+  std::FILE* get() const { return f_; }
+  const fs::path& path() const { return path_; }
+  void close() {
+    std::FILE* f = std::exchange(f_, nullptr);
+    if (std::fclose(f) != 0) {
+      throw std::runtime_error("cannot write " + path_.string());
     }
+  }
 
-private:
-    fs::path path_;
-    std::FILE* f_;
+ private:
+  fs::path path_;
+  std::FILE* f_;
 };
 
 // Removes a file on scope exit unless released: a failed run leaves no
 // half-written output behind.
 class RemoveOnFailure {
-public:
-    explicit RemoveOnFailure(fs::path path) : path_(std::move(path)) {}
-    RemoveOnFailure(const RemoveOnFailure&) = delete;
-    RemoveOnFailure& operator=(const RemoveOnFailure&) = delete;
-    ~RemoveOnFailure() {
-        if (armed_) {
-            std::error_code ec;
-            fs::remove(path_, ec);
-        }
+ public:
+  explicit RemoveOnFailure(fs::path path) : path_(std::move(path)) {}
+  RemoveOnFailure(const RemoveOnFailure&) = delete;
+  RemoveOnFailure& operator=(const RemoveOnFailure&) = delete;
+  ~RemoveOnFailure() {
+    if (armed_) {
+      std::error_code ec;
+      fs::remove(path_, ec);
     }
-    void release() { armed_ = false; }
+  }
+  void release() { armed_ = false; }
 
-private:
-    fs::path path_;
-    bool armed_ = true;
+ private:
+  fs::path path_;
+  bool armed_ = true;
 };
 
 // ---------------------------------------------------------------------------
 // Names
 
 bool valid_utf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1Fu;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0Fu;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (d & 0x3Fu);
-        }
-        static const std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1Fu;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0Fu;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07u;
+    } else {
+      return false;
     }
-    return true;
+    if (i + extra >= s.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) {
+        return false;
+      }
+      cp = (cp << 6) | (d & 0x3Fu);
+    }
+    static const std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
 }
 
 // Why one component of a path cannot be installed on Windows, or "" if fine.
 std::string component_problem(const std::string& name) {
-    if (name.empty()) {
-        return "empty name";
+  if (name.empty()) {
+    return "empty name";
+  }
+  if (name == "." || name == "..") {
+    return "\".\" or \"..\"";
+  }
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || std::strchr("\\:<>\"|?*", ch) != nullptr) {
+      return "character not allowed in Windows names";
     }
-    if (name == "." || name == "..") {
-        return "\".\" or \"..\"";
-    }
-    for (char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || std::strchr("\\:<>\"|?*", ch) != nullptr) {
-            return "character not allowed in Windows names";
-        }
-    }
-    if (!valid_utf8(name)) {
-        return "not UTF-8";
-    }
-    return "";
+  }
+  if (!valid_utf8(name)) {
+    return "not UTF-8";
+  }
+  return "";
 }
 
 // Why a full record name is not acceptable, or "" if fine.
 std::string path_problem(const std::string& path) {
-    if (path.size() > kMaxNameBytes) {
-        return "longer than 65535 bytes";
+  if (path.size() > kMaxNameBytes) {
+    return "longer than 65535 bytes";
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::string problem = component_problem(path.substr(start, slash - start));
+    if (!problem.empty()) {
+      return problem;
     }
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', start);
-        const std::string problem = component_problem(path.substr(start, slash - start));
-        if (!problem.empty()) {
-            return problem;
-        }
-        if (slash == std::string::npos) {
-            return "";
-        }
-        start = slash + 1;
+    if (slash == std::string::npos) {
+      return "";
     }
+    start = slash + 1;
+  }
 }
 
 bool byte_less(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 std::string ascii_lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
     }
-    return s;
+  }
+  return s;
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
 class DeflateWriter {
-public:
-    explicit DeflateWriter(File& out) : out_(out), in_(kBufferBytes), buffer_(kBufferBytes) {
-        if (deflateInit2(&z_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            throw std::runtime_error("zlib: deflateInit2 failed");
-        }
+ public:
+  explicit DeflateWriter(File& out) : out_(out), in_(kBufferBytes), buffer_(kBufferBytes) {
+    if (deflateInit2(&z_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::runtime_error("zlib: deflateInit2 failed");
     }
-    DeflateWriter(const DeflateWriter&) = delete;
-    DeflateWriter& operator=(const DeflateWriter&) = delete;
-    ~DeflateWriter() { deflateEnd(&z_); }
+  }
+  DeflateWriter(const DeflateWriter&) = delete;
+  DeflateWriter& operator=(const DeflateWriter&) = delete;
+  ~DeflateWriter() { deflateEnd(&z_); }
 
-    void write(const void* data, std::size_t n) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        while (n > 0) {
-            const std::size_t take = std::min(n, in_.size() - used_);
-            std::memcpy(in_.data() + used_, p, take);
-            used_ += take;
-            p += take;
-            n -= take;
-            if (used_ == in_.size()) {
-                pump(Z_NO_FLUSH);
-            }
-        }
+  void write(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+      const std::size_t take = std::min(n, in_.size() - used_);
+      std::memcpy(in_.data() + used_, p, take);
+      used_ += take;
+      p += take;
+      n -= take;
+      if (used_ == in_.size()) {
+        pump(Z_NO_FLUSH);
+      }
     }
+  }
 
-    void finish() { pump(Z_FINISH); }
-    std::uint64_t compressed() const { return compressed_; }
+  void finish() { pump(Z_FINISH); }
+  std::uint64_t compressed() const { return compressed_; }
 
-private:
-    void pump(int flush) {
-        z_.next_in = in_.data();
-        z_.avail_in = static_cast<uInt>(used_);
-        int rc;
-        do {
-            z_.next_out = buffer_.data();
-            z_.avail_out = static_cast<uInt>(buffer_.size());
-            rc = deflate(&z_, flush);
-            if (rc == Z_STREAM_ERROR) {
-                throw std::runtime_error("zlib: deflate failed");
-            }
-            const std::size_t have = buffer_.size() - z_.avail_out;
-            if (std::fwrite(buffer_.data(), 1, have, out_.get()) != have) {
-                throw std::runtime_error("cannot write " + out_.path().string());
-            }
-            compressed_ += have;
-        } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-        used_ = 0;
-    }
+ private:
+  void pump(int flush) {
+    z_.next_in = in_.data();
+    z_.avail_in = static_cast<uInt>(used_);
+    int rc;
+    do {
+      z_.next_out = buffer_.data();
+      z_.avail_out = static_cast<uInt>(buffer_.size());
+      rc = deflate(&z_, flush);
+      if (rc == Z_STREAM_ERROR) {
+        throw std::runtime_error("zlib: deflate failed");
+      }
+      const std::size_t have = buffer_.size() - z_.avail_out;
+      if (std::fwrite(buffer_.data(), 1, have, out_.get()) != have) {
+        throw std::runtime_error("cannot write " + out_.path().string());
+      }
+      compressed_ += have;
+    } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    used_ = 0;
+  }
 
-    File& out_;
-    z_stream z_{};
-    std::vector<unsigned char> in_;
-    std::vector<unsigned char> buffer_;
-    std::size_t used_ = 0;
-    std::uint64_t compressed_ = 0;
+  File& out_;
+  z_stream z_{};
+  std::vector<unsigned char> in_;
+  std::vector<unsigned char> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t compressed_ = 0;
 };
 
 void put_le(std::string& out, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<char>(v >> (8 * i)));
-    }
+  for (int i = 0; i < bytes; ++i) {
+    out.push_back(static_cast<char>(v >> (8 * i)));
+  }
 }
 
 class Packer {
-public:
-    Packer(fs::path root, DeflateWriter& out) : root_(std::move(root)), out_(out), chunk_(std::size_t{1} << 20) {}
+ public:
+  Packer(fs::path root, DeflateWriter& out)
+      : root_(std::move(root)), out_(out), chunk_(std::size_t{1} << 20) {}
 
-    void pack() {
-        const fs::path first = root_ / kFirstFile;
-        const fs::file_status status = fs::symlink_status(first);
-        if (!fs::is_regular_file(status)) {
-            throw std::runtime_error(first.string() + " is missing or not a regular file");
-        }
-        file_record(kFirstFile, first);
-        walk(root_, "");
+  void pack() {
+    const fs::path first = root_ / kFirstFile;
+    const fs::file_status status = fs::symlink_status(first);
+    if (!fs::is_regular_file(status)) {
+      throw std::runtime_error(first.string() + " is missing or not a regular file");
     }
+    file_record(kFirstFile, first);
+    walk(root_, "");
+  }
 
-    const Totals& totals() const { return totals_; }
+  const Totals& totals() const { return totals_; }
 
-private:
-    struct Entry {
-        std::string name;
-        bool folder;
-    };
+ private:
+  struct Entry {
+    std::string name;
+    bool folder;
+  };
 
-    void walk(const fs::path& dir, const std::string& rel) {
-        std::vector<Entry> entries;
-        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-            std::string name = e.path().filename().u8string();
-            const std::string shown = rel.empty() ? name : rel + "/" + name;
-            const fs::file_status status = e.symlink_status();
-            if (fs::is_symlink(status)) {
-                throw std::runtime_error("symbolic link not allowed in the product: " + shown);
-            }
-            if (!fs::is_directory(status) && !fs::is_regular_file(status)) {
-                throw std::runtime_error("neither a file nor a folder: " + shown);
-            }
-            if (rel.empty() && name == kFirstFile) {
-                continue;  // already packed first
-            }
-            entries.push_back({std::move(name), fs::is_directory(status)});
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return byte_less(a.name, b.name); });
-        std::set<std::string> folded;
-        for (const Entry& e : entries) {
-            const std::string path = rel.empty() ? e.name : rel + "/" + e.name;
-            if (!folded.insert(ascii_lower(e.name)).second) {
-                throw std::runtime_error("names differing only by case would collide on Windows: " + path);
-            }
-            if (e.folder) {
-                header(kFolderRecord, path);
-                ++totals_.folders;
-                walk(dir / fs::u8path(e.name), path);
-            } else {
-                file_record(path, dir / fs::u8path(e.name));
-            }
-        }
+  void walk(const fs::path& dir, const std::string& rel) {
+    std::vector<Entry> entries;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+      std::string name = e.path().filename().u8string();
+      const std::string shown = rel.empty() ? name : rel + "/" + name;
+      const fs::file_status status = e.symlink_status();
+      if (fs::is_symlink(status)) {
+        throw std::runtime_error("symbolic link not allowed in the product: " + shown);
+      }
+      if (!fs::is_directory(status) && !fs::is_regular_file(status)) {
+        throw std::runtime_error("neither a file nor a folder: " + shown);
+      }
+      if (rel.empty() && name == kFirstFile) {
+        continue;  // already packed first
+      }
+      entries.push_back({std::move(name), fs::is_directory(status)});
     }
-
-    void header(unsigned char kind, const std::string& path) {
-        const std::string problem = path_problem(path);
-        if (!problem.empty()) {
-            throw std::runtime_error("cannot pack \"" + path + "\": " + problem);
-        }
-        std::string h;
-        h.push_back(static_cast<char>(kind));
-        put_le(h, path.size(), 2);
-        h += path;
-        out_.write(h.data(), h.size());
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return byte_less(a.name, b.name); });
+    std::set<std::string> folded;
+    for (const Entry& e : entries) {
+      const std::string path = rel.empty() ? e.name : rel + "/" + e.name;
+      if (!folded.insert(ascii_lower(e.name)).second) {
+        throw std::runtime_error("names differing only by case would collide on Windows: " + path);
+      }
+      if (e.folder) {
+        header(kFolderRecord, path);
+        ++totals_.folders;
+        walk(dir / fs::u8path(e.name), path);
+      } else {
+        file_record(path, dir / fs::u8path(e.name));
+      }
     }
+  }
 
-    void file_record(const std::string& path, const fs::path& source) {
-        File in(source, "rb");
-        const std::uint64_t size = fs::file_size(source);
-        header(kFileRecord, path);
-        std::string s;
-        put_le(s, size, 8);
-        out_.write(s.data(), s.size());
-        std::uint64_t copied = 0;
-        for (;;) {
-            const std::size_t got = std::fread(chunk_.data(), 1, chunk_.size(), in.get());
-            if (got == 0) {
-                break;
-            }
-            copied += got;
-            if (copied > size) {
-                break;
-            }
-            out_.write(chunk_.data(), got);
-        }
-        if (std::ferror(in.get()) || copied != size) {
-            throw std::runtime_error(source.string() + " could not be read or changed while packing");
-        }
-        ++totals_.files;
-        totals_.bytes += size;
+  void header(unsigned char kind, const std::string& path) {
+    const std::string problem = path_problem(path);
+    if (!problem.empty()) {
+      throw std::runtime_error("cannot pack \"" + path + "\": " + problem);
     }
+    std::string h;
+    h.push_back(static_cast<char>(kind));
+    put_le(h, path.size(), 2);
+    h += path;
+    out_.write(h.data(), h.size());
+  }
 
-    fs::path root_;
-    DeflateWriter& out_;
-    std::vector<char> chunk_;
-    Totals totals_;
+  void file_record(const std::string& path, const fs::path& source) {
+    File in(source, "rb");
+    const std::uint64_t size = fs::file_size(source);
+    header(kFileRecord, path);
+    std::string s;
+    put_le(s, size, 8);
+    out_.write(s.data(), s.size());
+    std::uint64_t copied = 0;
+    for (;;) {
+      const std::size_t got = std::fread(chunk_.data(), 1, chunk_.size(), in.get());
+      if (got == 0) {
+        break;
+      }
+      copied += got;
+      if (copied > size) {
+        break;
+      }
+      out_.write(chunk_.data(), got);
+    }
+    if (std::ferror(in.get()) || copied != size) {
+      throw std::runtime_error(source.string() + " could not be read or changed while packing");
+    }
+    ++totals_.files;
+    totals_.bytes += size;
+  }
+
+  fs::path root_;
+  DeflateWriter& out_;
+  std::vector<char> chunk_;
+  Totals totals_;
 };
 
 bool is_within(const fs::path& inner, const fs::path& outer) {
-    const fs::path a = fs::weakly_canonical(inner);
-    const fs::path b = fs::weakly_canonical(outer);
-    auto mismatch = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
-    return mismatch.first == b.end();
+  const fs::path a = fs::weakly_canonical(inner);
+  const fs::path b = fs::weakly_canonical(outer);
+  auto mismatch = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+  return mismatch.first == b.end();
 }
 
 int pack(const fs::path& product, const fs::path& package) {
-    if (!fs::is_directory(product)) {
-        throw std::runtime_error(product.string() + " is not a folder");
-    }
-    if (is_within(package, product)) {
-        throw std::runtime_error("the package must not be written inside the product folder");
-    }
-    fs::path temp = package;
-    temp += ".tmp";
-    RemoveOnFailure cleanup(temp);
-    Totals totals;
-    {
-        File out(temp, "wb");
-        DeflateWriter deflater(out);
-        Packer packer(product, deflater);
-        packer.pack();
-        deflater.finish();
-        out.close();
-        totals = packer.totals();
-        totals.compressed = deflater.compressed();
-    }
-    fs::rename(temp, package);
-    cleanup.release();
-    std::printf("package: %llu folders, %llu files, %llu bytes -> %llu bytes compressed (%.4f)\n",
-                static_cast<unsigned long long>(totals.folders),
-                static_cast<unsigned long long>(totals.files),
-                static_cast<unsigned long long>(totals.bytes),
-                static_cast<unsigned long long>(totals.compressed),
-                totals.bytes ? static_cast<double>(totals.compressed) / static_cast<double>(totals.bytes) : 0.0);
-    return 0;
+  if (!fs::is_directory(product)) {
+    throw std::runtime_error(product.string() + " is not a folder");
+  }
+  if (is_within(package, product)) {
+    throw std::runtime_error("the package must not be written inside the product folder");
+  }
+  fs::path temp = package;
+  temp += ".tmp";
+  RemoveOnFailure cleanup(temp);
+  Totals totals;
+  {
+    File out(temp, "wb");
+    DeflateWriter deflater(out);
+    Packer packer(product, deflater);
+    packer.pack();
+    deflater.finish();
+    out.close();
+    totals = packer.totals();
+    totals.compressed = deflater.compressed();
+  }
+  fs::rename(temp, package);
+  cleanup.release();
+  std::printf(
+      "package: %llu folders, %llu files, %llu bytes -> %llu bytes compressed (%.4f)\n",
+      static_cast<unsigned long long>(totals.folders),
+      static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.bytes),
+      static_cast<unsigned long long>(totals.compressed),
+      totals.bytes ? static_cast<double>(totals.compressed) / static_cast<double>(totals.bytes)
+                   : 0.0);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Reading
 
 struct Malformed : std::runtime_error {
-    using std::runtime_error::runtime_error;
+  using std::runtime_error::runtime_error;
 };
 
 // Checks that each record sits where the packer would have put it: the first
@@ -418,307 +421,309 @@ struct Malformed : std::runtime_error {
 // byte order. This also rules out duplicates and records whose folder was
 // never declared.
 class OrderCheck {
-public:
-    void check(unsigned char kind, const std::string& name) {
-        const std::string problem = path_problem(name);
-        if (!problem.empty()) {
-            throw Malformed("record \"" + name + "\": " + problem);
-        }
-        if (first_) {
-            if (kind != kFileRecord || name != kFirstFile) {
-                throw Malformed("the first record must be the file vantorel.exe");
-            }
-            first_ = false;
-            return;
-        }
-        if (name == kFirstFile) {
-            throw Malformed("vantorel.exe appears twice");
-        }
-        const std::size_t slash = name.rfind('/');
-        const std::string parent = slash == std::string::npos ? "" : name.substr(0, slash);
-        const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
-        while (open_.size() > 1 && open_.back().first != parent) {
-            open_.pop_back();
-        }
-        if (open_.back().first != parent) {
-            throw Malformed("record \"" + name + "\" is not inside the folder just packed before it");
-        }
-        std::string& previous = open_.back().second;
-        if (!previous.empty() && !byte_less(previous, leaf)) {
-            throw Malformed("record \"" + name + "\" is out of order or repeated");
-        }
-        previous = leaf;
-        if (kind == kFolderRecord) {
-            open_.emplace_back(name, "");
-        }
+ public:
+  void check(unsigned char kind, const std::string& name) {
+    const std::string problem = path_problem(name);
+    if (!problem.empty()) {
+      throw Malformed("record \"" + name + "\": " + problem);
     }
+    if (first_) {
+      if (kind != kFileRecord || name != kFirstFile) {
+        throw Malformed("the first record must be the file vantorel.exe");
+      }
+      first_ = false;
+      return;
+    }
+    if (name == kFirstFile) {
+      throw Malformed("vantorel.exe appears twice");
+    }
+    const std::size_t slash = name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : name.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    while (open_.size() > 1 && open_.back().first != parent) {
+      open_.pop_back();
+    }
+    if (open_.back().first != parent) {
+      throw Malformed("record \"" + name + "\" is not inside the folder just packed before it");
+    }
+    std::string& previous = open_.back().second;
+    if (!previous.empty() && !byte_less(previous, leaf)) {
+      throw Malformed("record \"" + name + "\" is out of order or repeated");
+    }
+    previous = leaf;
+    if (kind == kFolderRecord) {
+      open_.emplace_back(name, "");
+    }
+  }
 
-private:
-    bool first_ = true;
-    std::vector<std::pair<std::string, std::string>> open_{{"", ""}};  // folder, last child
+ private:
+  bool first_ = true;
+  std::vector<std::pair<std::string, std::string>> open_{{"", ""}};  // folder, last child
 };
 
 // Splits the inflated bytes into records, whatever the chunking.
 class RecordParser {
-public:
-    explicit RecordParser(bool list) : list_(list) {}
+ public:
+  explicit RecordParser(bool list) : list_(list) {}
 
-    void feed(const unsigned char* p, std::size_t n) {
-        while (n > 0) {
-            if (state_ == State::Contents) {
-                const std::uint64_t take = std::min<std::uint64_t>(n, left_);
-                left_ -= take;
-                p += take;
-                n -= static_cast<std::size_t>(take);
-                if (left_ == 0) {
-                    start_record();
-                }
-                continue;
-            }
-            const std::size_t take = std::min(n, want_ - field_.size());
-            field_.append(reinterpret_cast<const char*>(p), take);
-            p += take;
-            n -= take;
-            if (field_.size() == want_) {
-                field_complete();
-            }
+  void feed(const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+      if (state_ == State::Contents) {
+        const std::uint64_t take = std::min<std::uint64_t>(n, left_);
+        left_ -= take;
+        p += take;
+        n -= static_cast<std::size_t>(take);
+        if (left_ == 0) {
+          start_record();
         }
+        continue;
+      }
+      const std::size_t take = std::min(n, want_ - field_.size());
+      field_.append(reinterpret_cast<const char*>(p), take);
+      p += take;
+      n -= take;
+      if (field_.size() == want_) {
+        field_complete();
+      }
     }
+  }
 
-    bool at_record_boundary() const { return state_ == State::Kind && field_.empty(); }
-    const Totals& totals() const { return totals_; }
+  bool at_record_boundary() const { return state_ == State::Kind && field_.empty(); }
+  const Totals& totals() const { return totals_; }
 
-private:
-    enum class State { Kind, NameLength, Name, Size, Contents };
+ private:
+  enum class State { Kind, NameLength, Name, Size, Contents };
 
-    static std::uint64_t le(const std::string& s) {
-        std::uint64_t v = 0;
-        for (std::size_t i = s.size(); i > 0; --i) {
-            v = (v << 8) | static_cast<unsigned char>(s[i - 1]);
+  static std::uint64_t le(const std::string& s) {
+    std::uint64_t v = 0;
+    for (std::size_t i = s.size(); i > 0; --i) {
+      v = (v << 8) | static_cast<unsigned char>(s[i - 1]);
+    }
+    return v;
+  }
+
+  void expect(State state, std::size_t bytes) {
+    state_ = state;
+    want_ = bytes;
+    field_.clear();
+  }
+
+  void start_record() { expect(State::Kind, 1); }
+
+  void field_complete() {
+    switch (state_) {
+      case State::Kind:
+        kind_ = static_cast<unsigned char>(field_[0]);
+        if (kind_ != kFileRecord && kind_ != kFolderRecord) {
+          throw Malformed("unknown record kind " + std::to_string(kind_) + " after " +
+                          std::to_string(totals_.files + totals_.folders) + " records");
         }
-        return v;
-    }
-
-    void expect(State state, std::size_t bytes) {
-        state_ = state;
-        want_ = bytes;
-        field_.clear();
-    }
-
-    void start_record() { expect(State::Kind, 1); }
-
-    void field_complete() {
-        switch (state_) {
-        case State::Kind:
-            kind_ = static_cast<unsigned char>(field_[0]);
-            if (kind_ != kFileRecord && kind_ != kFolderRecord) {
-                throw Malformed("unknown record kind " + std::to_string(kind_) + " after " +
-                                std::to_string(totals_.files + totals_.folders) + " records");
-            }
-            expect(State::NameLength, 2);
-            break;
-        case State::NameLength: {
-            const std::size_t length = static_cast<std::size_t>(le(field_));
-            if (length == 0) {
-                throw Malformed("record with an empty name");
-            }
-            expect(State::Name, length);
-            break;
+        expect(State::NameLength, 2);
+        break;
+      case State::NameLength: {
+        const std::size_t length = static_cast<std::size_t>(le(field_));
+        if (length == 0) {
+          throw Malformed("record with an empty name");
         }
-        case State::Name:
-            name_ = field_;
-            order_.check(kind_, name_);
-            if (kind_ == kFolderRecord) {
-                ++totals_.folders;
-                if (list_) {
-                    std::printf("dir  %12s %s\n", "", name_.c_str());
-                }
-                start_record();
-            } else {
-                expect(State::Size, 8);
-            }
-            break;
-        case State::Size:
-            left_ = le(field_);
-            ++totals_.files;
-            totals_.bytes += left_;
-            if (list_) {
-                std::printf("file %12llu %s\n", static_cast<unsigned long long>(left_), name_.c_str());
-            }
-            if (left_ == 0) {
-                start_record();
-            } else {
-                state_ = State::Contents;
-                field_.clear();
-            }
-            break;
-        case State::Contents:
-            break;
+        expect(State::Name, length);
+        break;
+      }
+      case State::Name:
+        name_ = field_;
+        order_.check(kind_, name_);
+        if (kind_ == kFolderRecord) {
+          ++totals_.folders;
+          if (list_) {
+            std::printf("dir  %12s %s\n", "", name_.c_str());
+          }
+          start_record();
+        } else {
+          expect(State::Size, 8);
         }
+        break;
+      case State::Size:
+        left_ = le(field_);
+        ++totals_.files;
+        totals_.bytes += left_;
+        if (list_) {
+          std::printf("file %12llu %s\n", static_cast<unsigned long long>(left_), name_.c_str());
+        }
+        if (left_ == 0) {
+          start_record();
+        } else {
+          state_ = State::Contents;
+          field_.clear();
+        }
+        break;
+      case State::Contents: break;
     }
+  }
 
-    bool list_;
-    State state_ = State::Kind;
-    std::size_t want_ = 1;
-    std::string field_;
-    unsigned char kind_ = 0;
-    std::string name_;
-    std::uint64_t left_ = 0;
-    OrderCheck order_;
-    Totals totals_;
+  bool list_;
+  State state_ = State::Kind;
+  std::size_t want_ = 1;
+  std::string field_;
+  unsigned char kind_ = 0;
+  std::string name_;
+  std::uint64_t left_ = 0;
+  OrderCheck order_;
+  Totals totals_;
 };
 
 Totals inspect(const fs::path& package, bool list) {
-    File in(package, "rb");
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) {
-        throw std::runtime_error("zlib: inflateInit2 failed");
+  File in(package, "rb");
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) {
+    throw std::runtime_error("zlib: inflateInit2 failed");
+  }
+  struct End {
+    z_stream& z;
+    ~End() { inflateEnd(&z); }
+  } end{z};
+  std::vector<unsigned char> input(kBufferBytes);
+  std::vector<unsigned char> output(kBufferBytes);
+  RecordParser parser(list);
+  std::uint64_t compressed = 0;
+  bool done = false;
+  while (!done) {
+    const std::size_t got = std::fread(input.data(), 1, input.size(), in.get());
+    if (std::ferror(in.get())) {
+      throw std::runtime_error("cannot read " + package.string());
     }
-    struct End {
-        z_stream& z;
-        ~End() { inflateEnd(&z); }
-    } end{z};
-    std::vector<unsigned char> input(kBufferBytes);
-    std::vector<unsigned char> output(kBufferBytes);
-    RecordParser parser(list);
-    std::uint64_t compressed = 0;
-    bool done = false;
-    while (!done) {
-        const std::size_t got = std::fread(input.data(), 1, input.size(), in.get());
-        if (std::ferror(in.get())) {
-            throw std::runtime_error("cannot read " + package.string());
-        }
-        if (got == 0) {
-            throw Malformed("the DEFLATE stream is truncated (no final block)");
-        }
-        compressed += got;
-        z.next_in = input.data();
-        z.avail_in = static_cast<uInt>(got);
-        do {
-            z.next_out = output.data();
-            z.avail_out = static_cast<uInt>(output.size());
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
-                throw Malformed(std::string("corrupt DEFLATE data: ") + (z.msg ? z.msg : "?"));
-            }
-            if (rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
-                throw std::runtime_error("zlib: inflate failed");
-            }
-            parser.feed(output.data(), output.size() - z.avail_out);
-            if (rc == Z_STREAM_END) {
-                done = true;
-                break;
-            }
-        } while (z.avail_in > 0 || z.avail_out == 0);
+    if (got == 0) {
+      throw Malformed("the DEFLATE stream is truncated (no final block)");
     }
-    if (z.avail_in != 0 || std::fgetc(in.get()) != EOF) {
-        throw Malformed("bytes after the end of the DEFLATE stream");
-    }
-    if (!parser.at_record_boundary()) {
-        throw Malformed("the data ends inside a record");
-    }
-    Totals totals = parser.totals();
-    if (totals.files == 0) {
-        throw Malformed("no records");
-    }
-    totals.compressed = compressed;
-    return totals;
+    compressed += got;
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(got);
+    do {
+      z.next_out = output.data();
+      z.avail_out = static_cast<uInt>(output.size());
+      const int rc = inflate(&z, Z_NO_FLUSH);
+      if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
+        throw Malformed(std::string("corrupt DEFLATE data: ") + (z.msg ? z.msg : "?"));
+      }
+      if (rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+        throw std::runtime_error("zlib: inflate failed");
+      }
+      parser.feed(output.data(), output.size() - z.avail_out);
+      if (rc == Z_STREAM_END) {
+        done = true;
+        break;
+      }
+    } while (z.avail_in > 0 || z.avail_out == 0);
+  }
+  if (z.avail_in != 0 || std::fgetc(in.get()) != EOF) {
+    throw Malformed("bytes after the end of the DEFLATE stream");
+  }
+  if (!parser.at_record_boundary()) {
+    throw Malformed("the data ends inside a record");
+  }
+  Totals totals = parser.totals();
+  if (totals.files == 0) {
+    throw Malformed("no records");
+  }
+  totals.compressed = compressed;
+  return totals;
 }
 
 std::string header_text(const Totals& t) {
-    std::ostringstream h;
-    h << "// Generated from the built-in package; do not edit.\n"
-         "#pragma once\n"
-         "#include <cstdint>\n"
-         "inline constexpr std::uint64_t kPackageTotalBytes = "
-      << t.bytes << "ULL;   // sum of the file sizes\n"
-      << "inline constexpr std::uint64_t kPackageFileCount = " << t.files << "ULL;\n"
-      << "inline constexpr std::uint64_t kPackageFolderCount = " << t.folders << "ULL;\n"
-      << "inline constexpr std::uint64_t kPackageCompressedBytes = " << t.compressed << "ULL;\n";
-    return h.str();
+  std::ostringstream h;
+  h << "// Generated from the built-in package; do not edit.\n"
+       "#pragma once\n"
+       "#include <cstdint>\n"
+       "inline constexpr std::uint64_t kPackageTotalBytes = "
+    << t.bytes << "ULL;   // sum of the file sizes\n"
+    << "inline constexpr std::uint64_t kPackageFileCount = " << t.files << "ULL;\n"
+    << "inline constexpr std::uint64_t kPackageFolderCount = " << t.folders << "ULL;\n"
+    << "inline constexpr std::uint64_t kPackageCompressedBytes = " << t.compressed << "ULL;\n";
+  return h.str();
 }
 
 // Writes the header only when its text changes, so that dependents are not
 // rebuilt for nothing.
 void write_header(const fs::path& path, const std::string& text) {
-    {
-        std::ifstream old(path, std::ios::binary);
-        if (old && std::string(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()) == text) {
-            std::printf("header: %s (unchanged)\n", path.string().c_str());
-            return;
-        }
+  {
+    std::ifstream old(path, std::ios::binary);
+    if (old && std::string(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()) ==
+                   text) {
+      std::printf("header: %s (unchanged)\n", path.string().c_str());
+      return;
     }
-    fs::path temp = path;
-    temp += ".tmp";
-    RemoveOnFailure cleanup(temp);
-    {
-        File out(temp, "wb");
-        if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
-            throw std::runtime_error("cannot write " + temp.string());
-        }
-        out.close();
+  }
+  fs::path temp = path;
+  temp += ".tmp";
+  RemoveOnFailure cleanup(temp);
+  {
+    File out(temp, "wb");
+    if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
+      throw std::runtime_error("cannot write " + temp.string());
     }
-    fs::rename(temp, path);
-    cleanup.release();
-    std::printf("header: %s (written)\n", path.string().c_str());
+    out.close();
+  }
+  fs::rename(temp, path);
+  cleanup.release();
+  std::printf("header: %s (written)\n", path.string().c_str());
 }
 
 int info(const fs::path& package, bool list, const fs::path& header) {
-    Totals t;
-    try {
-        t = inspect(package, list);
-    } catch (const Malformed& e) {
-        std::fprintf(stderr, "korvel_pack: %s is not a valid package: %s\n", package.string().c_str(), e.what());
-        return 1;
-    }
-    std::printf("package: %llu folders, %llu files, %llu bytes, %llu bytes compressed\n",
-                static_cast<unsigned long long>(t.folders), static_cast<unsigned long long>(t.files),
-                static_cast<unsigned long long>(t.bytes), static_cast<unsigned long long>(t.compressed));
-    if (!header.empty()) {
-        write_header(header, header_text(t));
-    }
-    return 0;
+  Totals t;
+  try {
+    t = inspect(package, list);
+  } catch (const Malformed& e) {
+    std::fprintf(stderr, "korvel_pack: %s is not a valid package: %s\n", package.string().c_str(),
+                 e.what());
+    return 1;
+  }
+  std::printf("package: %llu folders, %llu files, %llu bytes, %llu bytes compressed\n",
+              static_cast<unsigned long long>(t.folders), static_cast<unsigned long long>(t.files),
+              static_cast<unsigned long long>(t.bytes),
+              static_cast<unsigned long long>(t.compressed));
+  if (!header.empty()) {
+    write_header(header, header_text(t));
+  }
+  return 0;
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: korvel_pack <product-dir> <out.pkg>\n"
-                 "       korvel_pack --info <in.pkg> [--list] [--header <out.h>]\n");
-    return 2;
+  std::fprintf(stderr,
+               "usage: korvel_pack <product-dir> <out.pkg>\n"
+               "       korvel_pack --info <in.pkg> [--list] [--header <out.h>]\n");
+  return 2;
 }
 
 int run(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--info") {
-        if (args.size() < 2) {
-            return usage();
-        }
-        bool list = false;
-        fs::path header;
-        for (std::size_t i = 2; i < args.size(); ++i) {
-            if (args[i] == "--list") {
-                list = true;
-            } else if (args[i] == "--header" && i + 1 < args.size()) {
-                header = fs::u8path(args[++i]);
-            } else {
-                return usage();
-            }
-        }
-        return info(fs::u8path(args[1]), list, header);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--info") {
+    if (args.size() < 2) {
+      return usage();
     }
-    if (args.size() != 2 || args[0].rfind("--", 0) == 0) {
+    bool list = false;
+    fs::path header;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "--list") {
+        list = true;
+      } else if (args[i] == "--header" && i + 1 < args.size()) {
+        header = fs::u8path(args[++i]);
+      } else {
         return usage();
+      }
     }
-    return pack(fs::u8path(args[0]), fs::u8path(args[1]));
+    return info(fs::u8path(args[1]), list, header);
+  }
+  if (args.size() != 2 || args[0].rfind("--", 0) == 0) {
+    return usage();
+  }
+  return pack(fs::u8path(args[0]), fs::u8path(args[1]));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "korvel_pack: %s\n", e.what());
-        return 1;
-    }
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvel_pack: %s\n", e.what());
+    return 1;
+  }
 }
