@@ -1,6 +1,6 @@
 #include "actions/shortcut.h"
 
-#include "engine/install.h"
+#include "engine/package_format.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -27,7 +27,8 @@ bool is_typographic_single_quote(std::string_view s, std::size_t at) {
 }  // namespace
 
 std::string installed_program_path(std::string_view trimmed_folder) {
-  return platform::path_join(platform::folder_as_created(trimmed_folder), kProgramFileName);
+  return platform::path_join(platform::folder_as_created(trimmed_folder),
+                             package_format::kProgramFileName);
 }
 
 std::string quote_for_powershell(std::string_view path) {
@@ -51,8 +52,9 @@ std::string quote_for_powershell(std::string_view path) {
 }
 
 std::string shortcut_script(std::string_view program_path, std::string_view trimmed_folder) {
-  return platform::format_message(kScriptTemplate, kShortcutName, quote_for_powershell(program_path),
-                        quote_for_powershell(trimmed_folder), kShortcutName);
+  return platform::format_message(kScriptTemplate, kShortcutName,
+                                  quote_for_powershell(program_path),
+                                  quote_for_powershell(trimmed_folder), kShortcutName);
 }
 
 std::vector<std::string> shortcut_arguments(std::string_view program_path,
@@ -70,8 +72,7 @@ platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
   // A shortcut holds its target and working folder in MAX_PATH characters:
   // a deeper installation gets the short (8.3) names, or no shortcut.
   const auto program = platform::path_within_max_path(installed_program_path(trimmed_folder));
-  const auto folder =
-      platform::path_within_max_path(platform::folder_as_created(trimmed_folder));
+  const auto folder = platform::path_within_max_path(platform::folder_as_created(trimmed_folder));
   if (!program || !folder) return kShortcutFailedMessage;
   // By full path: a bare "powershell" would be looked up in the installer's
   // own folder and the current folder first, typically a downloads folder
@@ -79,8 +80,9 @@ platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
   const auto powershell = platform::powershell_path();
   if (!powershell) return kShortcutFailedMessage;
   std::uint32_t exit_code = 0;
-  const platform::MaybeError error = platform::run_and_wait(
-      *powershell, shortcut_arguments(*program, *folder), platform::ConsoleWindow::kNone, &exit_code);
+  const platform::MaybeError error =
+      platform::run_and_wait(*powershell, shortcut_arguments(*program, *folder),
+                             platform::ConsoleWindow::kNone, &exit_code);
   // Why it failed (the system's error, PowerShell's output) is not shown.
   if (error || exit_code != 0) return kShortcutFailedMessage;
   return std::nullopt;

@@ -2,39 +2,16 @@
 
 #include <algorithm>
 
-#include "platform/text.h"
+#include "engine/package_format.h"
 #include "engine/package_reader.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
 namespace {
 
+namespace pkg = package_format;
+
 constexpr std::string_view kSymbolsPrefix = "symboles/";
-constexpr std::uint8_t kDirectoryKind = 1;
-
-// A name is refused when, split at "/" and at "\", a component is empty, is
-// "..", or holds ":" (drive letters, stream suffixes). "\" counts as a
-// separator here because the relative path is written with "\" on Windows:
-// "a\..\..\x" or "\Windows\x" would otherwise escape the target folder.
-bool name_is_safe(std::string_view name) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || name[i] == '/' || name[i] == '\\') {
-      const std::string_view component = name.substr(start, i - start);
-      if (component.empty() || component == ".." || component.find(':') != std::string_view::npos) {
-        return false;
-      }
-      start = i + 1;
-    }
-  }
-  return true;
-}
-
-std::uint64_t little_endian(const std::uint8_t* bytes, int width) {
-  std::uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes[i];
-  return v;
-}
 
 InstallFailure unreadable(const std::string& error) {
   return {platform::format_message("Paquet illisible : {}", error)};
@@ -61,30 +38,35 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     if (auto error = reader.read(&kind, 1, &got)) return unreadable(*error);
     if (got == 0) return summary;  // the package ends between records
 
-    std::uint8_t length_bytes[2];
-    if (auto error = reader.read_exact(length_bytes, 2)) return unreadable(*error);
-    std::string name(little_endian(length_bytes, 2), '\0');
+    std::uint8_t length_bytes[pkg::kNameLengthBytes];
+    if (auto error = reader.read_exact(length_bytes, sizeof length_bytes)) {
+      return unreadable(*error);
+    }
+    std::string name(pkg::get_le(length_bytes, sizeof length_bytes), '\0');
     if (auto error = reader.read_exact(reinterpret_cast<std::uint8_t*>(name.data()), name.size())) {
       return unreadable(*error);
     }
     if (!platform::is_valid_utf8(name)) return InstallFailure{"Paquet illisible (nom de fichier)"};
-    if (!name_is_safe(name)) return InstallFailure{platform::format_message("Paquet illisible (chemin {})", name)};
+    if (!pkg::name_is_safe(name)) {
+      return InstallFailure{platform::format_message("Paquet illisible (chemin {})", name)};
+    }
 
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '/', platform::kPathSeparator);
     const std::string full = platform::path_join(folder, relative);
     const std::string shown = platform::lossy_utf8(full);
 
-    if (kind == kDirectoryKind) {
+    // Every kind but a folder's is a file.
+    if (kind == pkg::kFolderRecord) {
       if (auto error = platform::create_dir_all(full)) {
         return InstallFailure{platform::format_message("Impossible de créer {} : {}", shown, *error)};
       }
       continue;
     }
 
-    std::uint8_t size_bytes[8];
-    if (auto error = reader.read_exact(size_bytes, 8)) return unreadable(*error);
-    const std::uint64_t size = little_endian(size_bytes, 8);
+    std::uint8_t size_bytes[pkg::kFileSizeBytes];
+    if (auto error = reader.read_exact(size_bytes, sizeof size_bytes)) return unreadable(*error);
+    const std::uint64_t size = pkg::get_le(size_bytes, sizeof size_bytes);
 
     const bool under_symbols = name.compare(0, kSymbolsPrefix.size(), kSymbolsPrefix) == 0;
     if (under_symbols && platform::exists(full)) {
@@ -101,7 +83,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
       }
       platform::FileWriter file;
       if (auto error = file.create(full)) {
-        if (name == kProgramFileName) {
+        if (name == pkg::kProgramFileName) {
           return InstallFailure{platform::format_message(
               "KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n({} : {})",
               shown, *error)};

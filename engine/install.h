@@ -24,9 +24,6 @@ struct InstallFailure {
 
 using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
 
-// Name of the installed program, at the root of the package.
-inline constexpr const char* kProgramFileName = "vantorel.exe";
-
 // Reproduces `package` below `target`: creates folders, writes every file
 // (overwriting), except that a file under "symboles/" is left untouched when
 // something already exists at its path. Files the package does not name are

@@ -124,6 +124,14 @@ std::string lossy_utf8(std::string_view s) {
   return out;
 }
 
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::string trim_unicode_whitespace(std::string_view s) {
   std::uint32_t cp;
   size_t begin = 0;

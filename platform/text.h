@@ -26,6 +26,9 @@ bool utf16_from_wtf8(std::string_view s, std::u16string& out);
 // UTF-8 (lone surrogates included) becomes U+FFFD.
 std::string lossy_utf8(std::string_view s);
 
+// `s` with the ASCII letters A to Z made lower-case; every other byte as it is.
+std::string ascii_lower(std::string_view s);
+
 // Removes characters of the Unicode White_Space property from both ends of a
 // UTF-8 string; invalid bytes are never removed.
 std::string trim_unicode_whitespace(std::string_view s);

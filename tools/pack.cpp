@@ -3,20 +3,10 @@
 //   korvel_pack <product-dir> <out.pkg>
 //   korvel_pack --info <in.pkg> [--list] [--header <out.h>]
 //
-// A package is one raw DEFLATE stream (no zlib or gzip wrapper, nothing after
-// the final block) of records laid end to end, integers little-endian:
-//
-//   kind   1 byte   0 = file, 1 = folder
-//   length 2 bytes  N, length of the name
-//   name   N bytes  path below the installation folder, UTF-8, "/"-separated
-//   size   8 bytes  S (files only)
-//   data   S bytes  contents (files only)
-//
-// Order: the file vantorel.exe first (the installer can start on it while the
-// rest streams in), then a depth-first walk of the product folder in which
-// each folder's entries are sorted by the bytes of their names and a folder's
-// record comes right before its contents. Both directions stream: nothing
-// larger than a buffer is held in memory.
+// The package's layout and order are in engine/package_format.h. Both
+// directions stream: nothing larger than a buffer is held in memory. Names
+// must be ones Windows can hold, which is stricter than the installer's own
+// rule (package_format::name_is_safe).
 
 #include <zlib.h>
 
@@ -36,14 +26,17 @@
 #include <utility>
 #include <vector>
 
+#include "engine/package_format.h"
+#include "platform/text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned char kFileRecord = 0;
-constexpr unsigned char kFolderRecord = 1;
-constexpr std::size_t kMaxNameBytes = 65535;
-constexpr const char* kFirstFile = "vantorel.exe";
+using package_format::kFileRecord;
+using package_format::kFolderRecord;
+using package_format::kMaxNameBytes;
+using package_format::kProgramFileName;
 constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
 
 struct Totals {
@@ -106,44 +99,20 @@ class RemoveOnFailure {
 // ---------------------------------------------------------------------------
 // Names
 
-bool valid_utf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1Fu;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0Fu;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) {
-        return false;
-      }
-      cp = (cp << 6) | (d & 0x3Fu);
-    }
-    static const std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with the
+// superscript digits 1 to 3), in any case, alone or before an extension:
+// Windows opens the device instead of a file of that name.
+bool is_reserved_device_name(const std::string& name) {
+  const std::string base = platform::ascii_lower(name.substr(0, name.find('.')));
+  if (base == "con" || base == "prn" || base == "aux" || base == "nul") {
+    return true;
   }
-  return true;
+  if (base.compare(0, 3, "com") != 0 && base.compare(0, 3, "lpt") != 0) {
+    return false;
+  }
+  const std::string digit = base.substr(3);
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 // Why one component of a path cannot be installed on Windows, or "" if fine.
@@ -160,13 +129,21 @@ std::string component_problem(const std::string& name) {
       return "character not allowed in Windows names";
     }
   }
-  if (!valid_utf8(name)) {
+  if (!platform::is_valid_utf8(name)) {
     return "not UTF-8";
+  }
+  if (is_reserved_device_name(name)) {
+    return "reserved device name in Windows";
+  }
+  if (name.back() == ' ' || name.back() == '.') {
+    return "ends with a space or a period";
   }
   return "";
 }
 
-// Why a full record name is not acceptable, or "" if fine.
+// Why a full record name is not acceptable, or "" if fine. The Windows rules
+// above are stricter than the installer's, which is checked last all the same
+// so that the two cannot drift apart unnoticed.
 std::string path_problem(const std::string& path) {
   if (path.size() > kMaxNameBytes) {
     return "longer than 65535 bytes";
@@ -179,25 +156,20 @@ std::string path_problem(const std::string& path) {
       return problem;
     }
     if (slash == std::string::npos) {
-      return "";
+      break;
     }
     start = slash + 1;
   }
+  if (!package_format::name_is_safe(path)) {
+    return "refused by the installer";
+  }
+  return "";
 }
 
 bool byte_less(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   });
-}
-
-std::string ascii_lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,24 +232,18 @@ class DeflateWriter {
   std::uint64_t compressed_ = 0;
 };
 
-void put_le(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out.push_back(static_cast<char>(v >> (8 * i)));
-  }
-}
-
 class Packer {
  public:
   Packer(fs::path root, DeflateWriter& out)
       : root_(std::move(root)), out_(out), chunk_(std::size_t{1} << 20) {}
 
   void pack() {
-    const fs::path first = root_ / kFirstFile;
+    const fs::path first = root_ / kProgramFileName;
     const fs::file_status status = fs::symlink_status(first);
     if (!fs::is_regular_file(status)) {
       throw std::runtime_error(first.string() + " is missing or not a regular file");
     }
-    file_record(kFirstFile, first);
+    file_record(kProgramFileName, first);
     walk(root_, "");
   }
 
@@ -301,7 +267,7 @@ class Packer {
       if (!fs::is_directory(status) && !fs::is_regular_file(status)) {
         throw std::runtime_error("neither a file nor a folder: " + shown);
       }
-      if (rel.empty() && name == kFirstFile) {
+      if (rel.empty() && name == kProgramFileName) {
         continue;  // already packed first
       }
       entries.push_back({std::move(name), fs::is_directory(status)});
@@ -311,7 +277,7 @@ class Packer {
     std::set<std::string> folded;
     for (const Entry& e : entries) {
       const std::string path = rel.empty() ? e.name : rel + "/" + e.name;
-      if (!folded.insert(ascii_lower(e.name)).second) {
+      if (!folded.insert(platform::ascii_lower(e.name)).second) {
         throw std::runtime_error("names differing only by case would collide on Windows: " + path);
       }
       if (e.folder) {
@@ -330,9 +296,7 @@ class Packer {
       throw std::runtime_error("cannot pack \"" + path + "\": " + problem);
     }
     std::string h;
-    h.push_back(static_cast<char>(kind));
-    put_le(h, path.size(), 2);
-    h += path;
+    package_format::put_record_header(h, kind, path);
     out_.write(h.data(), h.size());
   }
 
@@ -341,7 +305,7 @@ class Packer {
     const std::uint64_t size = fs::file_size(source);
     header(kFileRecord, path);
     std::string s;
-    put_le(s, size, 8);
+    package_format::put_le(s, size, package_format::kFileSizeBytes);
     out_.write(s.data(), s.size());
     std::uint64_t copied = 0;
     for (;;) {
@@ -428,13 +392,13 @@ class OrderCheck {
       throw Malformed("record \"" + name + "\": " + problem);
     }
     if (first_) {
-      if (kind != kFileRecord || name != kFirstFile) {
+      if (kind != kFileRecord || name != kProgramFileName) {
         throw Malformed("the first record must be the file vantorel.exe");
       }
       first_ = false;
       return;
     }
-    if (name == kFirstFile) {
+    if (name == kProgramFileName) {
       throw Malformed("vantorel.exe appears twice");
     }
     const std::size_t slash = name.rfind('/');
@@ -495,11 +459,7 @@ class RecordParser {
   enum class State { Kind, NameLength, Name, Size, Contents };
 
   static std::uint64_t le(const std::string& s) {
-    std::uint64_t v = 0;
-    for (std::size_t i = s.size(); i > 0; --i) {
-      v = (v << 8) | static_cast<unsigned char>(s[i - 1]);
-    }
-    return v;
+    return package_format::get_le(reinterpret_cast<const unsigned char*>(s.data()), s.size());
   }
 
   void expect(State state, std::size_t bytes) {
@@ -518,7 +478,7 @@ class RecordParser {
           throw Malformed("unknown record kind " + std::to_string(kind_) + " after " +
                           std::to_string(totals_.files + totals_.folders) + " records");
         }
-        expect(State::NameLength, 2);
+        expect(State::NameLength, package_format::kNameLengthBytes);
         break;
       case State::NameLength: {
         const std::size_t length = static_cast<std::size_t>(le(field_));
@@ -538,7 +498,7 @@ class RecordParser {
           }
           start_record();
         } else {
-          expect(State::Size, 8);
+          expect(State::Size, package_format::kFileSizeBytes);
         }
         break;
       case State::Size:

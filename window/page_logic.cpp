@@ -2,33 +2,21 @@
 
 #include <algorithm>
 
-#include "engine/install.h"
+#include "engine/package_format.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
-namespace {
-
-// Only ASCII letters lower-case into the letters of "program files": the one
-// other candidate, U+0130, becomes "i" followed by U+0307, which cannot be
-// followed by "l". An ASCII fold therefore finds exactly what the full
-// Unicode lower-casing would.
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
-
 bool holds_installation(std::string_view folder) {
   return platform::is_file(
-      platform::path_join(platform::folder_as_created(folder), kProgramFileName));
+      platform::path_join(platform::folder_as_created(folder), package_format::kProgramFileName));
 }
 
 FolderNote folder_note(std::string_view folder_text) {
-  if (ascii_lower(folder_text).find("program files") != std::string::npos) {
+  // Only ASCII letters lower-case into the letters of "program files": the one
+  // other candidate, U+0130, becomes "i" followed by U+0307, which cannot be
+  // followed by "l". An ASCII fold therefore finds exactly what the full
+  // Unicode lower-casing would.
+  if (platform::ascii_lower(folder_text).find("program files") != std::string::npos) {
     return FolderNote::ProgramFiles;
   }
   if (holds_installation(platform::trim_unicode_whitespace(folder_text))) {
@@ -46,7 +34,7 @@ std::string browse_start_folder(std::string_view trimmed_folder) {
 std::string adjust_picked_folder(std::string_view picked) {
   if (holds_installation(picked)) return std::string(picked);
   const std::string name = platform::path_file_name(picked);
-  if (!name.empty() && ascii_lower(name) == "korvel") return std::string(picked);
+  if (!name.empty() && platform::ascii_lower(name) == "korvel") return std::string(picked);
   return platform::path_join(picked, "KORVEL");
 }
 

@@ -5,7 +5,6 @@
 // summary or one of the installer's messages, and nothing may be written
 // outside the target folder.
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/install.h"
+#include "package_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -24,20 +24,6 @@ const char* const kMessages[] = {
     "Paquet illisible (chemin ",       "Impossible de créer ", "KORVEL est peut-être ouvert",
     "Impossible d'écrire ",            "Écriture de ",
 };
-
-std::vector<std::uint8_t> deflate_raw(const std::uint8_t* data, std::size_t size) {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::vector<std::uint8_t> out(deflateBound(&z, size) + 16);
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 const fs::path& sandbox() {
   static const fs::path root = [] {
@@ -57,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) {
     package.assign(data + 1, data + size);
   } else {
-    package = deflate_raw(data + 1, size - 1);
+    package = test::deflate_raw(data + 1, size - 1, 1);
   }
 
   const fs::path root = sandbox();

@@ -8,7 +8,7 @@ seconds=${1:-300}
 build="$here/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF -DKORVEL_SANITIZE=address,undefined >/dev/null
-cmake --build "$build" --target korvel_install_fuzz
+cmake --build "$build" --target korvel_install_fuzz korvel_fuzz_seeds
 work="$build/corpus"
 mkdir -p "$work"
 cp -n "$here"/tests/fuzz/corpus/* "$work"/

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "actions/shortcut.h"
-#include "engine/install.h"
+#include "engine/package_format.h"
 #include "platform/paths.h"
 #include "test_support.h"
 
@@ -28,7 +28,8 @@ TEST(ActionsShortcutTest, InstalledProgramPathJoinRule) {
       {R"(C:\L'atelier)", R"(C:\L'atelier\vantorel.exe)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::windows_join(c.folder, kProgramFileName), c.program) << c.folder;
+    EXPECT_EQ(platform::windows_join(c.folder, package_format::kProgramFileName), c.program)
+        << c.folder;
 #ifdef _WIN32
     EXPECT_EQ(installed_program_path(c.folder), c.program) << c.folder;
 #endif

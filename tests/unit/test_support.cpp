@@ -1,7 +1,5 @@
 #include "test_support.h"
 
-#include <zlib.h>
-
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -119,39 +117,6 @@ void HeadlessGui::key(InstallerApp& app, int key, const WindowServices& services
   io.KeysDown[key] = false;
   bar_and_page(app, services);
   io.KeyShift = false;
-}
-
-std::vector<std::uint8_t> serialize(const std::vector<Record>& records) {
-  std::vector<std::uint8_t> out;
-  auto put = [&out](std::uint64_t v, int width) {
-    for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  for (const Record& r : records) {
-    out.push_back(r.kind);
-    put(r.name.size(), 2);
-    out.insert(out.end(), r.name.begin(), r.name.end());
-    if (r.kind != 1) {
-      put(r.contents.size(), 8);
-      out.insert(out.end(), r.contents.begin(), r.contents.end());
-    }
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& bytes) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("deflateInit2");
-  }
-  std::vector<std::uint8_t> out(deflateBound(&z, bytes.size()) + 16);
-  z.next_in = const_cast<Bytef*>(bytes.data());
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 ScratchDir::ScratchDir() {

@@ -10,7 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+
+#include "package_builder.h"
 
 #include "engine/repaint.h"
 #include "imgui.h"
@@ -26,27 +27,6 @@ namespace test {
 inline constexpr std::uint64_t kSampleTotalBytes = 89457657;
 inline constexpr std::uint64_t kSampleFiles = 420;
 inline constexpr std::uint64_t kSampleProgramBytes = 71476224;
-
-struct Record {
-  std::uint8_t kind;     // 1 = folder, anything else = file
-  std::string name;      // stored name, "/" separated
-  std::string contents;  // files only
-};
-
-inline Record dir(std::string name) { return {1, std::move(name), {}}; }
-inline Record file(std::string name, std::string contents) {
-  return {0, std::move(name), std::move(contents)};
-}
-
-// The records' bytes, uncompressed, in the package's record format.
-std::vector<std::uint8_t> serialize(const std::vector<Record>& records);
-
-// Raw DEFLATE of `bytes` as one complete stream.
-std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& bytes);
-
-inline std::vector<std::uint8_t> package(const std::vector<Record>& records) {
-  return deflate_raw(serialize(records));
-}
 
 // A fresh empty folder, removed with its contents at destruction.
 class ScratchDir {

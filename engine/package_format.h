@@ -1,0 +1,75 @@
+// The installer's package, as its writer (tools/pack.cpp), its reader
+// (engine/install.cpp) and the tests that build packages all know it.
+//
+// A package is one raw DEFLATE stream (no zlib or gzip wrapper, nothing after
+// the final block) of records laid end to end, integers little-endian:
+//
+//   kind   1 byte   kFileRecord or kFolderRecord
+//   length 2 bytes  N, length of the name
+//   name   N bytes  path below the installation folder, UTF-8, "/"-separated
+//   size   8 bytes  S (files only)
+//   data   S bytes  contents (files only)
+//
+// Order: the file kProgramFileName first (the installer can start on it while
+// the rest streams in), then a depth-first walk of the product folder in which
+// each folder's entries are sorted by the bytes of their names and a folder's
+// record comes right before its contents.
+//
+// The reader takes every kind other than kFolderRecord for a file, and refuses
+// a name that name_is_safe() refuses; the writer writes only the two kinds,
+// and only names that Windows can hold (stricter, see tools/pack.cpp).
+//
+// C++17: the host tools build this module in a project of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace package_format {
+
+inline constexpr std::uint8_t kFileRecord = 0;
+inline constexpr std::uint8_t kFolderRecord = 1;
+
+// Widths of the fields that follow the kind, and the longest name.
+inline constexpr std::size_t kNameLengthBytes = 2;
+inline constexpr std::size_t kFileSizeBytes = 8;
+inline constexpr std::size_t kMaxNameBytes = 65535;
+
+// The installed program: the package's first record, at its root.
+inline constexpr const char* kProgramFileName = "vantorel.exe";
+
+// The installer's rule for a record's name: refused when, split at "/" and at
+// "\", a component is empty, is "..", or holds ":" (drive letters, stream
+// suffixes). "\" counts as a separator because the relative path is written
+// with "\" on Windows: "a\..\..\x" or "\Windows\x" would otherwise escape the
+// installation folder.
+bool name_is_safe(std::string_view name);
+
+// The unsigned integer stored little-endian in the `width` bytes at `bytes`
+// (width at most 8).
+inline std::uint64_t get_le(const unsigned char* bytes, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = width; i > 0; --i) value = (value << 8) | bytes[i - 1];
+  return value;
+}
+
+// Appends the low `width` bytes of `value`, little-endian, to `out` (a
+// std::string or a vector of bytes).
+template <typename Bytes>
+void put_le(Bytes& out, std::uint64_t value, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) {
+    out.push_back(static_cast<typename Bytes::value_type>((value >> (8 * i)) & 0xFF));
+  }
+}
+
+// Appends a record's kind, name length and name. A file's record goes on with
+// put_le(out, size, kFileSizeBytes) and its contents.
+template <typename Bytes>
+void put_record_header(Bytes& out, std::uint8_t kind, std::string_view name) {
+  out.push_back(static_cast<typename Bytes::value_type>(kind));
+  put_le(out, name.size(), kNameLengthBytes);
+  out.insert(out.end(), name.begin(), name.end());
+}
+
+}  // namespace package_format
