@@ -170,7 +170,7 @@ def _declarations():
             for name in filenames:
                 if not name.endswith((".h", ".cpp")):
                     continue
-                with open(os.path.join(dirpath, name), encoding="utf-8") as f:
+                with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 for key, hexa in re.findall(r"\b(k\w+)\s*=\s*rgb\(0x([0-9A-Fa-f]{6})\)", text):
                     colours.setdefault(key, set()).add(tuple(bytes.fromhex(hexa)))
@@ -187,7 +187,7 @@ def _one(table, key):
     values = table.get(key, set())
     if len(values) != 1:
         raise LookupError("the product declares %s %s" % (key, "nowhere" if not values
-                                                          else "more than once"))
+                                                          else "with different values"))
     return next(iter(values))
 
 

@@ -118,7 +118,8 @@ class Window:
 
     def folder_page(self, c, what):
         """The first page's picture once the window shows it, or None (with
-        the failed check) when the window does not open on it."""
+        the failed check) when the window does not open on it. A loaded
+        machine may take a while over the first frame of Direct3D 12."""
         c.check(self.wid is not None, "%s: the window opens" % what)
         if self.wid is None:
             return None
