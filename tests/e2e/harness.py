@@ -492,8 +492,10 @@ def painted(shot):
     return px[5, 5] == HEADER_FILL and any(px[5, y] == ACCENT for y in range(100, 220))
 
 
-def wait_painted(wid, path, limit=60):
-    """The window's screenshot once its first frame is on screen."""
+def wait_painted(wid, path, limit=180):
+    """The window's screenshot once its first frame is on screen. The first
+    frame compiles the shaders and the software Vulkan driver's pipelines,
+    which on a machine busy with other work has taken more than a minute."""
     deadline = time.time() + limit
     shot = screenshot(wid, path)
     while not painted(shot) and time.time() < deadline:
