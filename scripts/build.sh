@@ -2,8 +2,8 @@
 # Builds the native Linux program and its tests (build/linux) and the Windows
 # installer KORVEL_Setup.exe with its tests (build/windows). Extra arguments
 # go to both CMake configurations (e.g. -DKORVEL_PRODUCT_DIR=/path/to/product).
-set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/scripts/strict.sh"
 cd "$here"
 "$here/scripts/setup.sh"
 

@@ -2,8 +2,8 @@
 # The main job: builds everything, then installs the built-in package
 # unattended (under Wine) into a fresh folder and prints the summary line.
 # With a display (DISPLAY set), it then opens the installer window.
-set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/scripts/strict.sh"
 "$here/scripts/build.sh" "$@"
 source "$here/scripts/wine-env.sh"
 wine_start

@@ -2,8 +2,8 @@
 # Installs what the builds and tests need on Debian 12, and fetches the
 # sources and drivers that come from Debian's archive but not as installed
 # packages. Safe to run again: it only does what is missing.
-set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/scripts/strict.sh"
 deps="$here/build/deps"
 
 packages=(

@@ -1,11 +1,46 @@
 #!/bin/bash
 # Every test: the native unit and end-to-end tests, the same unit tests under
 # Wine on the Windows code, and the Windows end-to-end tests (under Xvfb for
-# the window). Prints one closing line with the totals.
-set -uo pipefail
+# the window), and the README's main command as a newcomer runs it. Prints
+# one closing line with the totals.
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/scripts/strict.sh"
+# Go on after a failed suite, so that one run shows every failure; each failed
+# command is still named.
+set +e
 cd "$here"
 "$here/scripts/build.sh" || exit 1
+
+# Pass or fail comes from the exit statuses (ctest's for the suites); the
+# closing line's counts from ctest's JUnit records.
+status=0
+passed=0
+failed=0
+
+# scripts/run.sh as a newcomer runs it: in a Wine prefix that does not exist
+# yet, without a display (so no window opens) and without the Wine settings
+# of this script. It must print the summary line and end with status 0.
+newcomer_run() {
+  echo "== main command, fresh Wine prefix"
+  local prefix="$here/build/newcomer/wineprefix" log rc
+  rm -rf "$here/build/newcomer" && mkdir -p "$here/build/newcomer"
+  log="$here/build/newcomer/run.log"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u WINEDEBUG -u WINEDLLOVERRIDES -u VK_ICD_FILENAMES \
+    WINEPREFIX="$prefix" "$here/scripts/run.sh" </dev/null >"$log" 2>&1
+  rc=$?
+  sed 's/^/  /' "$log"
+  if [ "$rc" -eq 0 ] && grep -qx "420 fichiers écrits, 0 symboles conservés" "$log"; then
+    echo "main command: passed"
+    passed=$((passed + 1))
+  else
+    echo "main command: FAILED (status $rc, or no summary line)"
+    failed=$((failed + 1))
+    status=1
+  fi
+  rm -rf "$prefix"
+}
+newcomer_run
+
 source "$here/scripts/wine-env.sh"
 
 # A display of our own for the window tests.
@@ -16,15 +51,9 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$display_file")"
 rm -f "$display_file"
-wine_start
-cleanup() { wine_stop; kill "$xvfb_pid" 2>/dev/null; }
+wine_start || exit 1
+cleanup() { wine_stop; kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
-
-# Pass or fail comes from ctest's exit status; the closing line's counts
-# from its JUnit record.
-status=0
-passed=0
-failed=0
 run_suite() {
   local name=$1 dir=$2
   echo "== $name"

@@ -2,8 +2,8 @@
 # Builds the fuzz target with clang, AddressSanitizer and UndefinedBehavior-
 # Sanitizer, and runs it on the seed corpus for a fixed time.
 # usage: tests/fuzz/run.sh [seconds=300]
-set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/scripts/strict.sh"
 seconds=${1:-300}
 build="$here/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
