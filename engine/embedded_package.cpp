@@ -1,6 +1,7 @@
 #include "engine/embedded_package.h"
 
 #include "engine/install.h"
+#include "package_info.h"
 
 // Both symbols come from the assembler file that includes the package bytes.
 extern "C" const std::uint8_t korvel_package_begin[];
@@ -12,5 +13,6 @@ std::span<const std::uint8_t> embedded_package() {
 
 InstallOutcome install_package(const std::string& target, ProgressCounter& progress,
                                RepaintRequester& repaint) {
-  return install_package(embedded_package(), target, progress, repaint);
+  return install_checked_package(embedded_package(), {kPackageDigestHigh, kPackageDigestLow}, target,
+                                 progress, repaint);
 }

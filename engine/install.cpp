@@ -19,6 +19,15 @@ InstallFailure unreadable(const std::string& error) {
 
 }  // namespace
 
+InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
+                                       const PackageDigest& expected, const std::string& target,
+                                       ProgressCounter& progress, RepaintRequester& repaint) {
+  if (package_digest(package.data(), package.size()) != expected) {
+    return InstallFailure{kDamagedInstallerMessage};
+  }
+  return install_package(package, target, progress, repaint);
+}
+
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint) {
   // The files go into the folder the system makes for the target: on

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/package_digest.h"
 #include "engine/progress.h"
 #include "engine/repaint.h"
 
@@ -38,7 +39,19 @@ using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint);
 
-// The same with the package built into the program.
+// What an installation says when the package is not the one that was built.
+inline constexpr const char* kDamagedInstallerMessage =
+    "Le programme d'installation est endommagé : téléchargez-le à nouveau.";
+
+// Checks first that `package` has the digest `expected`; if not, fails with
+// kDamagedInstallerMessage before anything is created, not even the target
+// folder. Otherwise installs it as install_package does.
+InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
+                                       const PackageDigest& expected, const std::string& target,
+                                       ProgressCounter& progress, RepaintRequester& repaint);
+
+// The installation of the package built into the program, checked against
+// the digest the build computed: what the headless mode and the window run.
 InstallOutcome install_package(const std::string& target, ProgressCounter& progress,
                                RepaintRequester& repaint);
 

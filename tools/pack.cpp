@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <set>
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/package_digest.h"
 #include "engine/package_format.h"
 #include "platform/text.h"
 
@@ -44,6 +46,7 @@ struct Totals {
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;       // sum of the file sizes
   std::uint64_t compressed = 0;  // size of the package
+  PackageDigest digest;          // of the compressed bytes, as the installer checks it
 };
 
 // Owns a FILE*; closing errors are reported by close().
@@ -543,6 +546,7 @@ Totals inspect(const fs::path& package, bool list) {
   std::vector<unsigned char> input(kBufferBytes);
   std::vector<unsigned char> output(kBufferBytes);
   RecordParser parser(list);
+  PackageDigestStream digest;
   std::uint64_t compressed = 0;
   bool done = false;
   while (!done) {
@@ -554,6 +558,7 @@ Totals inspect(const fs::path& package, bool list) {
       throw Malformed("the DEFLATE stream is truncated (no final block)");
     }
     compressed += got;
+    digest.add(input.data(), got);
     z.next_in = input.data();
     z.avail_in = static_cast<uInt>(got);
     do {
@@ -584,6 +589,7 @@ Totals inspect(const fs::path& package, bool list) {
     throw Malformed("no records");
   }
   totals.compressed = compressed;
+  totals.digest = digest.digest();
   return totals;
 }
 
@@ -596,7 +602,13 @@ std::string header_text(const Totals& t) {
     << t.bytes << "ULL;   // sum of the file sizes\n"
     << "inline constexpr std::uint64_t kPackageFileCount = " << t.files << "ULL;\n"
     << "inline constexpr std::uint64_t kPackageFolderCount = " << t.folders << "ULL;\n"
-    << "inline constexpr std::uint64_t kPackageCompressedBytes = " << t.compressed << "ULL;\n";
+    << "inline constexpr std::uint64_t kPackageCompressedBytes = " << t.compressed << "ULL;\n"
+    << "// Digest of the compressed bytes, checked before every installation.\n"
+    << std::hex << std::setfill('0')
+    << "inline constexpr std::uint64_t kPackageDigestHigh = 0x" << std::setw(16) << t.digest.high
+    << "ULL;\n"
+    << "inline constexpr std::uint64_t kPackageDigestLow = 0x" << std::setw(16) << t.digest.low
+    << "ULL;\n";
   return h.str();
 }
 
@@ -639,6 +651,9 @@ int info(const fs::path& package, bool list, const fs::path& header) {
               static_cast<unsigned long long>(t.folders), static_cast<unsigned long long>(t.files),
               static_cast<unsigned long long>(t.bytes),
               static_cast<unsigned long long>(t.compressed));
+  std::printf("digest: %016llx%016llx (XXH3-128 of the compressed bytes)\n",
+              static_cast<unsigned long long>(t.digest.high),
+              static_cast<unsigned long long>(t.digest.low));
   if (!header.empty()) {
     write_header(header, header_text(t));
   }

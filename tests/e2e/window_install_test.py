@@ -2,7 +2,7 @@
 Xvfb, driven by real input (xdotool pointer clicks and keys): the folder
 typed into the field or picked with "Parcourir…", the progress and completion
 pages, the two choices and "Terminer", a failed installation and
-"Réessayer".
+"Réessayer", and a damaged installer.
 
 Runs in the post-installation tests' own Wine prefix, whose PowerShell is a
 fake that records its command line: "Terminer" must never reach Wine's own.
@@ -385,8 +385,34 @@ def third_run(c, prefix, a, work, installed):
         h.stop(running)
 
 
+def damaged_run(c, prefix, a, work):
+    """A copy of the installer with one byte of its package changed: the
+    failure page, and nothing created."""
+    exe = bytearray(h.read(a.program))
+    package = h.read(a.package)
+    at = exe.find(package)
+    if not c.check(at >= 0, "damaged: the package is in the installer"):
+        return
+    exe[at + len(package) // 2] ^= 0x20
+    copy = os.path.join(work, "KORVEL_Setup_endommage.exe")
+    with open(copy, "wb") as f:
+        f.write(exe)
+    dest = os.path.join(work, "Endommage", "KORVEL")
+    w = Window(prefix, copy, a.reader, work, a.artifacts, "install_damaged")
+    try:
+        if w.folder_page(c, "damaged") is None:
+            return
+        _, page, _ = install(c, w, windows_path(dest), "damaged")
+        c.check(page == "failed", "damaged: the failure page")
+        c.check(not os.path.exists(os.path.dirname(dest)), "damaged: nothing created")
+    finally:
+        w.close()
+        os.remove(copy)
+
+
 def main():
-    a = h.arguments("program", "reader", "fake-powershell", "prefix", "work", "artifacts")
+    a = h.arguments("program", "reader", "fake-powershell", "prefix", "work", "artifacts",
+                    package="the package file the installer carries")
     c = h.Checks()
     if not h.has_display(c):
         return c.finish()
@@ -400,6 +426,7 @@ def main():
             third_run(c, prefix, a, work, installed)
         else:
             c.check(False, "run 3 needs the program installed by run 1")
+        damaged_run(c, prefix, a, work)
     return c.finish()
 
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/fs.h"
@@ -302,6 +303,83 @@ TEST(InstallTest, LargeFileStreamsThroughIntact) {
   EXPECT_EQ(summary(run.outcome), (InstallSummary{1, 0}));
   EXPECT_EQ(run.progress, big.size());
   EXPECT_TRUE(test::read_file(scratch.path() / "gros.bin") == big);
+}
+
+// One stored (uncompressed) final DEFLATE block: a changed byte of the
+// contents still inflates, so only the digest can tell.
+std::vector<std::uint8_t> stored_deflate(const std::vector<std::uint8_t>& bytes) {
+  const auto n = static_cast<std::uint16_t>(bytes.size());
+  std::vector<std::uint8_t> out = {0x01, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                   static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)};
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+TEST(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
+  const std::vector<std::uint8_t> good = stored_deflate(test::serialize(kSmallProduct));
+  const PackageDigest digest = package_digest(good.data(), good.size());
+  const std::size_t last = good.size() - 1;  // the last byte of the last file's contents
+  struct Damage {
+    const char* what;
+    std::vector<std::uint8_t> package;
+  };
+  std::vector<Damage> damages;
+  for (const std::size_t at : {std::size_t{0}, good.size() / 2, last}) {
+    damages.push_back({"one bit changed", good});
+    damages.back().package[at] ^= 0x01;
+  }
+  damages.push_back({"last byte missing", {good.begin(), good.end() - 1}});
+  damages.push_back({"one byte more", good});
+  damages.back().package.push_back(0);
+  damages.push_back({"empty", {}});
+
+  // Unchecked, a changed content byte installs without a word.
+  {
+    test::ScratchDir scratch;
+    const InstallRun run = install(damages[2].package, scratch.str());
+    EXPECT_EQ(summary(run.outcome), (InstallSummary{5, 0}));
+    EXPECT_EQ(test::read_file(scratch.path() / "symboles" / "Sanitaire" / "Lavabo.sym"), "lavabo v3");
+  }
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    test::ScratchDir scratch;
+    const std::string target = scratch.sub("KORVEL");
+    ProgressCounter progress;
+    CountingRepaint repaint;
+    const InstallOutcome outcome = install_checked_package(d.package, digest, target, progress, repaint);
+    EXPECT_EQ(failure(outcome), "Le programme d'installation est endommagé : téléchargez-le à nouveau.");
+    EXPECT_FALSE(fs::exists(scratch.path() / "KORVEL"));
+    EXPECT_EQ(progress.load(), 0u);
+    EXPECT_EQ(repaint.now, 0);
+  }
+
+  test::ScratchDir scratch;
+  ProgressCounter progress;
+  CountingRepaint repaint;
+  EXPECT_EQ(summary(install_checked_package(good, digest, scratch.str(), progress, repaint)),
+            (InstallSummary{5, 0}));
+  EXPECT_EQ(test::read_file(scratch.path() / "symboles" / "Sanitaire" / "Lavabo.sym"), "lavabo v2");
+}
+
+// The build computes the digest as the package file streams by; the
+// installer computes it in one pass over the embedded bytes.
+TEST(PackageDigestTest, PiecesGiveTheOnePassDigest) {
+  std::vector<std::uint8_t> bytes(300 * 1024 + 13);
+  std::uint32_t x = 11;
+  for (auto& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  const PackageDigest whole = package_digest(bytes.data(), bytes.size());
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{240}, std::size_t{4096},
+                                  std::size_t{262144}, bytes.size()}) {
+    PackageDigestStream stream;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      stream.add(bytes.data() + at, std::min(piece, bytes.size() - at));
+    }
+    EXPECT_TRUE(stream.digest() == whole) << "pieces of " << piece;
+  }
+  EXPECT_FALSE(package_digest(bytes.data(), bytes.size() - 1) == whole);
 }
 
 }  // namespace
