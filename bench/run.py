@@ -2,7 +2,8 @@
 """Times the native unattended installation of the built-in package against
 a plain zlib inflate of the same package to nowhere, and against extracting
 the same product tree from a zip (bsdtar) and a tar.gz (tar). Prints medians,
-ratios and the installer's peak anonymous memory.
+ratios and the installer's peak anonymous memory. Then measures what the
+check of the package's digest adds to an installation.
 
 usage: bench/run.py [--build build/linux] [--runs 7]
 """
@@ -98,6 +99,35 @@ def main():
           (med["installer"] / med["bsdtar zip"], med["installer"] / med["tar gz"]))
     print("installer peak RssAnon: %d KiB (median of runs %d KiB); largest file 71476224 bytes" %
           (max(peaks), statistics.median(peaks)))
+    check_cost(build, work, a.runs)
+
+
+def check_cost(build, work, runs):
+    """What the check of the package's digest adds to an installation
+    (bench/install_cost.cpp), in processor time, which other work on the
+    machine disturbs less than wall-clock time. The first check in a process
+    also maps the package's pages, which an installation without the check
+    maps while inflating."""
+    tool = os.path.join(build, "bench", "korvel_install_cost")
+    target = os.path.join(work, "target")
+    cpu = {"checked": [], "unchecked": []}
+    first, mapped = [], []
+    for _ in range(runs):
+        for mode in ("checked", "unchecked"):
+            shutil.rmtree(target, ignore_errors=True)
+            out = subprocess.run([tool, mode, target], check=True, stdout=subprocess.PIPE).stdout.split()
+            cpu[mode].append(float(out[1]))
+        out = subprocess.run([tool, "check"], check=True, stdout=subprocess.PIPE).stdout.split()
+        first.append(float(out[1]))
+        mapped.append(float(out[3]))
+    shutil.rmtree(target, ignore_errors=True)
+    checked = statistics.median(cpu["checked"])
+    unchecked = statistics.median(cpu["unchecked"])
+    print("digest check, processor time (medians of %d runs):" % runs)
+    print("  check alone: %.1f ms when it maps the package, %.1f ms once mapped (%.1f %% of an installation)"
+          % (statistics.median(first), statistics.median(mapped), 100 * statistics.median(mapped) / checked))
+    print("  installation: %.0f ms checked, %.0f ms unchecked (difference %+.1f %%)"
+          % (checked, unchecked, 100 * (checked - unchecked) / unchecked))
 
 
 if __name__ == "__main__":
