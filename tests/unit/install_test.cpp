@@ -345,17 +345,17 @@ TEST(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
     test::ScratchDir scratch;
     const std::string target = scratch.sub("KORVEL");
     ProgressCounter progress;
-    CountingRepaint repaint;
+    test::RecordingRepaint repaint;
     const InstallOutcome outcome = install_checked_package(d.package, digest, target, progress, repaint);
     EXPECT_EQ(failure(outcome), "Le programme d'installation est endommagé : téléchargez-le à nouveau.");
     EXPECT_FALSE(fs::exists(scratch.path() / "KORVEL"));
     EXPECT_EQ(progress.load(), 0u);
-    EXPECT_EQ(repaint.now, 0);
+    EXPECT_TRUE(repaint.requests().empty());
   }
 
   test::ScratchDir scratch;
   ProgressCounter progress;
-  CountingRepaint repaint;
+  test::RecordingRepaint repaint;
   EXPECT_EQ(summary(install_checked_package(good, digest, scratch.str(), progress, repaint)),
             (InstallSummary{5, 0}));
   EXPECT_EQ(test::read_file(scratch.path() / "symboles" / "Sanitaire" / "Lavabo.sym"), "lavabo v2");
