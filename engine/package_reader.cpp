@@ -1,68 +1,58 @@
 #include "engine/package_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
-struct PackageReader::State {
-  z_stream stream{};
-  std::span<const std::uint8_t> input;
-  std::size_t consumed = 0;  // bytes of `input` handed to zlib so far
-  bool finished = false;     // the stream's final block has ended
-  std::optional<std::string> error;
-};
+#include "engine/inflater.h"
 
-PackageReader::PackageReader(std::span<const std::uint8_t> compressed)
-    : state_(std::make_unique<State>()) {
-  state_->input = compressed;
-  // Negative window bits: raw DEFLATE, no zlib header or checksum.
-  if (inflateInit2(&state_->stream, -MAX_WBITS) != Z_OK) {
-    state_->error = "out of memory";
-  }
+std::unique_ptr<Inflater> make_inflater(std::span<const std::uint8_t> compressed) {
+#if KORVEL_INFLATER_ZLIB
+  return make_zlib_inflater(compressed);
+#else
+  return make_isal_inflater(compressed);
+#endif
 }
 
-PackageReader::~PackageReader() { inflateEnd(&state_->stream); }
+PackageReader::PackageReader(std::span<const std::uint8_t> compressed)
+    : PackageReader(make_inflater(compressed)) {}
+
+PackageReader::PackageReader(std::unique_ptr<Inflater> inflater) : inflater_(std::move(inflater)) {}
+
+PackageReader::~PackageReader() = default;
+
+platform::MaybeError PackageReader::stop(Inflater::Status status) {
+  switch (status) {
+    case Inflater::Status::kEnd:
+      finished_ = true;
+      return std::nullopt;
+    case Inflater::Status::kCorrupt:
+      error_ = kCorruptDeflate;
+      break;
+    case Inflater::Status::kIncomplete:
+      error_ = kIncompleteDeflate;
+      break;
+    case Inflater::Status::kNoMemory:
+    case Inflater::Status::kData:
+      error_ = "out of memory";
+      break;
+  }
+  return error_;
+}
 
 platform::MaybeError PackageReader::read(std::uint8_t* out, std::size_t size, std::size_t* count) {
-  State& s = *state_;
   *count = 0;
-  if (s.error) return s.error;
-  if (s.finished || size == 0) return std::nullopt;
-  z_stream& z = s.stream;
-  z.next_out = out;
-  z.avail_out = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-  const uInt wanted = z.avail_out;
-  while (z.avail_out == wanted) {
-    if (z.avail_in == 0) {
-      // Feed the next window of compressed bytes straight from memory.
-      const std::size_t chunk = std::min(kInputChunk, s.input.size() - s.consumed);
-      z.next_in = const_cast<Bytef*>(s.input.data() + s.consumed);
-      z.avail_in = static_cast<uInt>(chunk);
-      s.consumed += chunk;
+  if (error_) return error_;
+  while (*count < size && !finished_) {
+    const Inflater::Chunk chunk = inflater_->next(size - *count);
+    if (chunk.status != Inflater::Status::kData) {
+      // Bytes read so far come first; the end or the error is met again by
+      // the next read.
+      if (*count > 0) break;
+      return stop(chunk.status);
     }
-    const uInt avail_in_before = z.avail_in;
-    const int ret = inflate(&z, Z_NO_FLUSH);
-    if (ret == Z_STREAM_END) {
-      s.finished = true;
-      break;
-    }
-    if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_STREAM_ERROR) {
-      s.error = kCorruptDeflate;
-      return s.error;
-    }
-    if (ret == Z_MEM_ERROR) {
-      s.error = "out of memory";
-      return s.error;
-    }
-    // No input left anywhere and the final block has not ended.
-    if (z.avail_in == 0 && s.consumed == s.input.size() && z.avail_out == wanted &&
-        (ret == Z_BUF_ERROR || avail_in_before == 0)) {
-      s.error = kIncompleteDeflate;
-      return s.error;
-    }
+    std::memcpy(out + *count, chunk.bytes.data(), chunk.bytes.size());
+    *count += chunk.bytes.size();
   }
-  *count = wanted - z.avail_out;
   return std::nullopt;
 }
 
@@ -78,14 +68,17 @@ platform::MaybeError PackageReader::read_exact(std::uint8_t* out, std::size_t si
 }
 
 platform::MaybeError PackageReader::copy_to(std::uint64_t size, const Sink& sink) {
-  std::uint8_t piece[kCopyPiece];
   while (size > 0) {
+    if (error_) return error_;
+    if (finished_) return std::string(kShortRead);
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kCopyPiece));
-    std::size_t count = 0;
-    if (auto error = read(piece, want, &count)) return error;
-    if (count == 0) return std::string(kShortRead);
-    if (auto sink_error = sink(piece, count)) return sink_error;
-    size -= count;
+    const Inflater::Chunk chunk = inflater_->next(want);
+    if (chunk.status != Inflater::Status::kData) {
+      if (auto error = stop(chunk.status)) return error;
+      return std::string(kShortRead);
+    }
+    if (auto sink_error = sink(chunk.bytes.data(), chunk.bytes.size())) return sink_error;
+    size -= chunk.bytes.size();
   }
   return std::nullopt;
 }

@@ -69,4 +69,19 @@ if [ ! -f "$deps/mesa/icd.json" ]; then
   printf '{"file_format_version":"1.0.0","ICD":{"library_path":"%s","api_version":"1.3.0"}}\n' "$lib" \
     > "$deps/mesa/icd.json"
 fi
+# ISA-L's inflater for the Windows build: Debian's source, assembled with
+# nasm for mingw-w64 into a static library the installer links.
+if [ ! -f "$deps/isal/bin/isa-l.a" ]; then
+  apt_private_update
+  rm -rf "$deps/isal-src" "$deps/isal" && mkdir -p "$deps/isal-src"
+  (cd "$deps/isal-src" && apt_private source -qq libisal/bookworm >/dev/null 2>&1)
+  src=$(find "$deps/isal-src" -maxdepth 1 -mindepth 1 -type d -name 'libisal-*' | head -n 1)
+  # Its makefile probes the compiler noisily: the log is shown on failure only.
+  if ! make -C "$src" -f Makefile.unx arch=mingw AS=nasm -j"$(nproc)" lib >"$deps/isal-build.log" 2>&1 \
+      || [ ! -f "$src/bin/isa-l.a" ]; then
+    tail -n 30 "$deps/isal-build.log"
+    exit 1
+  fi
+  mv "$src" "$deps/isal"
+fi
 echo "setup: ready"

@@ -1,6 +1,7 @@
 // Writes the fuzz target's seed corpus: small record streams (first byte even:
 // the target compresses them) and the same streams as ready raw DEFLATE
-// packages (first byte odd).
+// packages (first byte odd), and the product's stream in every kind of
+// DEFLATE block for the inflaters.
 //
 //   korvel_fuzz_seeds <folder>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "package_builder.h"
 
@@ -46,6 +49,30 @@ std::map<std::string, Bytes> seeds() {
   };
 }
 
+// Raw DEFLATE with zlib's `strategy`, ending a block with a full flush at each
+// offset of `flush_at`.
+Bytes deflate_shaped(const Bytes& in, int level, int strategy, std::vector<std::size_t> flush_at) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
+    return {};
+  }
+  Bytes out(deflateBound(&z, static_cast<uLong>(in.size())) + 64 * (flush_at.size() + 1));
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  std::size_t start = 0;
+  flush_at.push_back(in.size());
+  for (std::size_t i = 0; i < flush_at.size(); ++i) {
+    const bool last = i + 1 == flush_at.size();
+    z.next_in = const_cast<std::uint8_t*>(in.data()) + start;
+    z.avail_in = static_cast<uInt>(flush_at[i] - start);
+    deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+    start = flush_at[i];
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
 bool write(const std::filesystem::path& path, std::uint8_t first, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.put(static_cast<char>(first));
@@ -68,6 +95,21 @@ int main(int argc, char** argv) {
         !write(folder / (name + ".deflate"), 1,
                test::deflate_raw(stream.data(), stream.size(), 9))) {
       std::fprintf(stderr, "korvel_fuzz_seeds: cannot write %s\n", name.c_str());
+      return 1;
+    }
+  }
+  // The same package in every kind of block: fixed and dynamic Huffman codes,
+  // stored blocks, several blocks in a row.
+  const Bytes product = seeds().at("product");
+  const std::map<std::string, Bytes> shapes = {
+      {"fixed", deflate_shaped(product, 9, Z_FIXED, {})},
+      {"stored", deflate_shaped(product, 0, Z_DEFAULT_STRATEGY, {})},
+      {"huffman_only", deflate_shaped(product, 9, Z_HUFFMAN_ONLY, {})},
+      {"blocks", deflate_shaped(product, 9, Z_DEFAULT_STRATEGY, {10, 50, 90})},
+  };
+  for (const auto& [shape, stream] : shapes) {
+    if (stream.empty() || !write(folder / ("product_" + shape + ".deflate"), 1, stream)) {
+      std::fprintf(stderr, "korvel_fuzz_seeds: cannot write product_%s\n", shape.c_str());
       return 1;
     }
   }

@@ -8,6 +8,13 @@ namespace {
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
+// Both inflaters, the build's and the other, behave the same here.
+struct Choice {
+  const char* name;
+  std::unique_ptr<Inflater> (*make)(std::span<const std::uint8_t>);
+};
+const Choice kInflaters[] = {{"ISA-L", make_isal_inflater}, {"zlib", make_zlib_inflater}};
+
 TEST(PackageReaderTest, ReadsAcrossManyInputChunksAndEndsCleanly) {
   // Poorly compressible contents make the compressed stream span several
   // 32 KiB input windows.
@@ -20,21 +27,24 @@ TEST(PackageReaderTest, ReadsAcrossManyInputChunksAndEndsCleanly) {
   const auto compressed = test::deflate_raw(bytes_of(data));
   ASSERT_GT(compressed.size(), 4 * PackageReader::kInputChunk);
 
-  PackageReader reader(compressed);
-  std::string seen;
-  ASSERT_FALSE(reader.copy_to(data.size() - 10, [&](const std::uint8_t* p, std::size_t n) {
-    EXPECT_LE(n, PackageReader::kCopyPiece);
-    seen.append(reinterpret_cast<const char*>(p), n);
-    return std::optional<std::string>();
-  }));
-  std::uint8_t tail[10];
-  ASSERT_FALSE(reader.read_exact(tail, 10));
-  seen.append(reinterpret_cast<const char*>(tail), 10);
-  EXPECT_EQ(seen, data);
-  std::size_t end_count = 1;
-  const auto end_error = reader.read(tail, 1, &end_count);
-  EXPECT_EQ(end_count, 0u);
-  EXPECT_FALSE(end_error);
+  for (const Choice& inflater : kInflaters) {
+    SCOPED_TRACE(inflater.name);
+    PackageReader reader(inflater.make(compressed));
+    std::string seen;
+    ASSERT_FALSE(reader.copy_to(data.size() - 10, [&](const std::uint8_t* p, std::size_t n) {
+      EXPECT_LE(n, PackageReader::kCopyPiece);
+      seen.append(reinterpret_cast<const char*>(p), n);
+      return std::optional<std::string>();
+    }));
+    std::uint8_t tail[10];
+    ASSERT_FALSE(reader.read_exact(tail, 10));
+    seen.append(reinterpret_cast<const char*>(tail), 10);
+    EXPECT_EQ(seen, data);
+    std::size_t end_count = 1;
+    const auto end_error = reader.read(tail, 1, &end_count);
+    EXPECT_EQ(end_count, 0u);
+    EXPECT_FALSE(end_error);
+  }
 }
 
 TEST(PackageReaderTest, ReportsEachKindOfBadStream) {
@@ -56,24 +66,47 @@ TEST(PackageReaderTest, ReportsEachKindOfBadStream) {
       {"no bytes at all", {}, 1, kIncompleteDeflate},
       {"data ends before an exact read", good, 5004, kShortRead},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PackageReader reader(c.stream);
-    std::vector<std::uint8_t> out(c.want);
-    const auto error = reader.read_exact(out.data(), out.size());
-    ASSERT_TRUE(error);
-    EXPECT_EQ(*error, c.error);
+  for (const Choice& inflater : kInflaters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(inflater.name) + ", " + c.what);
+      PackageReader reader(inflater.make(c.stream));
+      std::vector<std::uint8_t> out(c.want);
+      const auto error = reader.read_exact(out.data(), out.size());
+      ASSERT_TRUE(error);
+      EXPECT_EQ(*error, c.error);
+    }
+  }
+}
+
+TEST(PackageReaderTest, BytesBeforeTheDamageComeFirstThenTheErrorStays) {
+  // A stored block of 5 bytes, not final, then a block of the reserved type.
+  const std::vector<std::uint8_t> stream = {0x00, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o', 0x07};
+  for (const Choice& inflater : kInflaters) {
+    SCOPED_TRACE(inflater.name);
+    PackageReader reader(inflater.make(stream));
+    std::uint8_t out[100];
+    std::size_t count = 0;
+    EXPECT_FALSE(reader.read(out, sizeof out, &count));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), count), "hello");
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(reader.read(out, sizeof out, &count), std::optional<std::string>(kCorruptDeflate));
+      EXPECT_EQ(count, 0u);
+    }
+    EXPECT_EQ(reader.skip(1), std::optional<std::string>(kCorruptDeflate));
   }
 }
 
 TEST(PackageReaderTest, EmptyStreamIsAnEmptyPackage) {
   const auto empty = test::deflate_raw({});
-  PackageReader reader(empty);
-  std::uint8_t b;
-  std::size_t count = 1;
-  const auto error = reader.read(&b, 1, &count);
-  EXPECT_EQ(count, 0u);
-  EXPECT_FALSE(error);
+  for (const Choice& inflater : kInflaters) {
+    SCOPED_TRACE(inflater.name);
+    PackageReader reader(inflater.make(empty));
+    std::uint8_t b;
+    std::size_t count = 1;
+    EXPECT_FALSE(reader.read(&b, 1, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(reader.read_exact(&b, 1), std::optional<std::string>(kShortRead));
+  }
 }
 
 TEST(PackageReaderTest, SinkErrorStopsTheCopy) {

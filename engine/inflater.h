@@ -1,0 +1,74 @@
+// The DEFLATE decompressors the package reader stands on. Each one inflates a
+// raw DEFLATE stream (no wrapper, no checksum) held in memory, feeding it in
+// windows of kInputWindow bytes straight from where it lies, and never looks
+// at a byte past its end.
+//
+// The installer uses one of them, chosen when it is built (the CMake option
+// KORVEL_INFLATER); the tests link both and compare them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class Inflater {
+ public:
+  enum class Status {
+    kData,        // `bytes` holds the next bytes of the stream
+    kEnd,         // the final block has ended: the stream is complete
+    kCorrupt,     // what follows is not valid DEFLATE data
+    kIncomplete,  // the compressed bytes end before the final block does
+    kNoMemory,    // the decompressor's state could not be allocated
+  };
+  struct Chunk {
+    std::span<const std::uint8_t> bytes;
+    Status status;
+  };
+
+  // How much compressed input one inflation step is given at most.
+  static constexpr std::size_t kInputWindow = 32 * 1024;
+
+  virtual ~Inflater() = default;
+
+  // The next bytes of the stream, at least one and at most `max` (> 0) of
+  // them, with kData; they stay valid until the next call. Once the stream
+  // has ended or failed, an empty chunk with that status, on every call.
+  // Every byte that comes before the damage of a bad stream is handed out
+  // before kCorrupt or kIncomplete.
+  virtual Chunk next(std::size_t max) = 0;
+};
+
+// What both inflaters share: they hand out the bytes of an output buffer of
+// their own, which fill() refills, then the status that fill() left.
+class BufferedInflater : public Inflater {
+ public:
+  Chunk next(std::size_t max) final {
+    if (pending_.empty()) {
+      if (status_ != Status::kData) return {{}, status_};
+      pending_ = fill();
+      if (pending_.empty()) return {{}, status_};
+    }
+    const std::span<const std::uint8_t> bytes = pending_.first(std::min(max, pending_.size()));
+    pending_ = pending_.subspan(bytes.size());
+    return {bytes, Status::kData};
+  }
+
+ protected:
+  // Inflates until some bytes come out, or the stream ends or fails (then
+  // sets `status_`); returns the bytes, which may come before such an end.
+  virtual std::span<const std::uint8_t> fill() = 0;
+
+  Status status_ = Status::kData;  // what comes once the bytes are handed out
+
+ private:
+  std::span<const std::uint8_t> pending_;
+};
+
+// zlib's inflate: the reference.
+std::unique_ptr<Inflater> make_zlib_inflater(std::span<const std::uint8_t> compressed);
+// ISA-L's inflate, about twice as fast.
+std::unique_ptr<Inflater> make_isal_inflater(std::span<const std::uint8_t> compressed);
+// The one this build installs with.
+std::unique_ptr<Inflater> make_inflater(std::span<const std::uint8_t> compressed);
