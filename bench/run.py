@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Times the native unattended installation of the built-in package against
-a plain zlib inflate of the same package to nowhere, and against extracting
-the same product tree from a zip (bsdtar) and a tar.gz (tar). Prints medians,
-ratios and the installer's peak anonymous memory. Then measures what the
-check of the package's digest adds to an installation.
+plain jobs on the same package file: zlib and ISA-L each inflating it and
+writing the files in 8 KiB pieces, and each inflating it to nowhere; and
+against extracting the same product tree from a zip (bsdtar) and a tar.gz
+(tar). All runs interleaved, so that a slower moment of the machine hits all
+alike. Prints the medians, the ratios the installer is held to and its peak
+anonymous memory. Then measures what the check of the package's digest adds
+to an installation.
 
-usage: bench/run.py [--build build/linux] [--runs 7]
+usage: bench/run.py [--build build/linux] [--runs 9]
 """
 
 import argparse
@@ -17,11 +20,17 @@ import sys
 import threading
 import time
 
+# The installer's targets, as ratios of medians, and its memory ceiling.
+TARGETS = [("installer / ISA-L job", "installer", "ISA-L job", 1.15),
+           ("installer / zlib job", "installer", "zlib job", 0.60),
+           ("installer / bsdtar zip", "installer", "bsdtar zip", 0.67)]
+RSS_LIMIT_KIB = 4 * 1024
 
-def timed(cmd, env=None, cwd=None, sample_memory=False):
+
+def timed(cmd, env=None, sample_memory=False):
     """Wall time of one run, and the peak RssAnon (KiB) seen while it ran."""
     start = time.perf_counter()
-    p = subprocess.Popen(cmd, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     peak = [0]
 
     def watch():
@@ -51,11 +60,11 @@ def timed(cmd, env=None, cwd=None, sample_memory=False):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build", "linux"))
-    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--runs", type=int, default=9)
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     installer = os.path.join(build, "src", "korvel_setup")
-    inflater = os.path.join(build, "bench", "korvel_inflate_null")
+    job = os.path.join(build, "bench", "korvel_bench_job")
     package = os.path.join(build, "assets", "korvel.pkg")
     product = os.path.join(build, "sample-product")
     work = os.path.join(build, "bench-work")
@@ -74,32 +83,48 @@ def main():
         shutil.rmtree(target, ignore_errors=True)
         os.makedirs(target)
 
-    runs = {"installer": [], "inflate only": [], "bsdtar zip": [], "tar gz": []}
+    env = dict(os.environ, KORVEL_SETUP_SANS_FENETRE=target)
+    jobs = [
+        ("installer", [installer], env, True),
+        ("ISA-L job", [job, "isal", package, target], None, False),
+        ("zlib job", [job, "zlib", package, target], None, False),
+        ("ISA-L to nowhere", [job, "isal", package], None, False),
+        ("zlib to nowhere", [job, "zlib", package], None, False),
+        ("bsdtar zip", ["bsdtar", "-xf", zip_path, "-C", target], None, False),
+        ("tar gz", ["tar", "-xzf", tgz_path, "-C", target], None, False),
+    ]
+    runs = {name: [] for name, _, _, _ in jobs}
     peaks = []
-    for _ in range(a.runs):
-        # Interleaved, so that a slower moment of the machine hits all alike.
-        fresh()
-        env = dict(os.environ, KORVEL_SETUP_SANS_FENETRE=target)
-        t, peak = timed([installer], env=env, sample_memory=True)
-        runs["installer"].append(t)
-        peaks.append(peak)
-        runs["inflate only"].append(timed([inflater, package])[0])
-        fresh()
-        runs["bsdtar zip"].append(timed(["bsdtar", "-xf", zip_path, "-C", target])[0])
-        fresh()
-        runs["tar gz"].append(timed(["tar", "-xzf", tgz_path, "-C", target])[0])
+    for r in range(a.runs):
+        # Interleaved, and in a turning order.
+        for name, cmd, job_env, sample in jobs[r % len(jobs):] + jobs[:r % len(jobs)]:
+            fresh()
+            t, peak = timed(cmd, env=job_env, sample_memory=sample)
+            runs[name].append(t)
+            if sample:
+                peaks.append(peak)
     shutil.rmtree(target, ignore_errors=True)
 
     med = {k: statistics.median(v) for k, v in runs.items()}
-    print("package: %d bytes compressed, product %s" % (os.path.getsize(package), product))
-    print("%-14s %10s %10s" % ("", "median s", "vs inflate"))
+    print("package: %d bytes compressed; %d runs each; load average %s" %
+          (os.path.getsize(package), a.runs, " ".join(open("/proc/loadavg").read().split()[:3])))
+    print("%-18s %9s %9s %9s" % ("", "median ms", "min ms", "max ms"))
     for k in runs:
-        print("%-14s %10.3f %10.2f" % (k, med[k], med[k] / med["inflate only"]))
-    print("installer vs bsdtar zip: %.2f, vs tar gz: %.2f" %
-          (med["installer"] / med["bsdtar zip"], med["installer"] / med["tar gz"]))
-    print("installer peak RssAnon: %d KiB (median of runs %d KiB); largest file 71476224 bytes" %
-          (max(peaks), statistics.median(peaks)))
+        print("%-18s %9.0f %9.0f %9.0f" % (k, med[k] * 1000, min(runs[k]) * 1000, max(runs[k]) * 1000))
+    failed = False
+    for label, a_name, b_name, limit in TARGETS:
+        ratio = med[a_name] / med[b_name]
+        ok = ratio <= limit
+        failed |= not ok
+        print("%-24s %5.2f  (target <= %.2f: %s)" % (label, ratio, limit, "met" if ok else "MISSED"))
+    print("%-24s %5.2f" % ("installer / tar gz", med["installer"] / med["tar gz"]))
+    print("%-24s %5.2f" % ("ISA-L job / zlib job", med["ISA-L job"] / med["zlib job"]))
+    ok = max(peaks) <= RSS_LIMIT_KIB
+    failed |= not ok
+    print("installer peak RssAnon: %d KiB, median of runs %d KiB (target <= %d KiB: %s)" %
+          (max(peaks), statistics.median(peaks), RSS_LIMIT_KIB, "met" if ok else "MISSED"))
     check_cost(build, work, a.runs)
+    return 1 if failed else 0
 
 
 def check_cost(build, work, runs):
@@ -131,4 +156,4 @@ def check_cost(build, work, runs):
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
