@@ -23,6 +23,7 @@
 #include "window/frame.h"
 #include "window/frame_pacing.h"
 #include "window/frame_scheduler.h"
+#include "window/glyph_coverage.h"
 #include "window/identity.h"
 #include "window/installer_app.h"
 #include "window/look.h"
@@ -196,6 +197,13 @@ int run_window() {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
+    // Letters the frame showed for the first time join the font atlas now;
+    // the next frame draws them.
+    if (look::cover(outside_texts(app))) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      scheduler->request_repaint();
+    }
   };
 
   for (int i = 0; i < FramePacing::kFramesBeforeShowing; ++i) draw_frame();

@@ -21,6 +21,7 @@
 #include "window/frame.h"
 #include "window/frame_pacing.h"
 #include "window/frame_scheduler.h"
+#include "window/glyph_coverage.h"
 #include "window/identity.h"
 #include "window/installer_app.h"
 #include "window/look.h"
@@ -152,6 +153,12 @@ int run_window() {
     if (auto error = renderer->render(ImGui::GetDrawData())) return error;
     accessibility.frame_drawn();
     report_to_taskbar();
+    // Letters the frame showed for the first time (a folder typed or picked,
+    // a system message) join the font atlas now; the next frame draws them.
+    if (look::cover(outside_texts(app))) {
+      renderer->fonts_changed();
+      scheduler->request_repaint();
+    }
     return std::nullopt;
   };
 

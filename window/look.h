@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "imgui.h"
 
@@ -39,7 +41,10 @@ inline const ImVec2 kItemSpacing{8.0f, 8.0f};
 inline const ImVec2 kButtonPadding{14.0f, 6.0f};
 
 // The fonts, built for the current scale. Every text of the window is
-// DejaVu Sans, which has the accented letters, « », … and ✔.
+// DejaVu Sans, which has the accented letters, « », … and ✔. The text font
+// also draws the texts that come from outside the program (folders, system
+// messages): any letter of them that DejaVu Sans lacks (Chinese, Japanese,
+// Korean, Thai, ...) comes from the system's fonts.
 struct Fonts {
   ImFont* text = nullptr;       // regular, kDefaultTextSize: the default font
   ImFont* strong15 = nullptr;   // bold, 15 points
@@ -54,6 +59,13 @@ struct Fonts {
 // the toolkit's own keyboard navigation. Called once at creation and again
 // when the scale changes, between frames.
 void apply(float scale);
+
+// Makes the text font hold every letter of `texts` (UTF-8) that it can find,
+// in DejaVu Sans or in the system's fonts. True when that rebuilt the font
+// atlas: the renderer must then upload the atlas again, and the next frame
+// shows the new letters. Call between frames, after the frame's drawing
+// (the texts change while it runs); cheap when nothing is new.
+bool cover(std::span<const std::string_view> texts);
 
 // The scale and fonts that apply() set up last.
 float scale();
