@@ -11,7 +11,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xdotool imagemagick x11-utils mesa-vulkan-drivers
   icoutils python3-pefile python3-pil libglfw3-dev libimgui-dev libstb-dev
-  libarchive-tools fonts-dejavu-core librsvg2-bin dpkg-dev zenity libxxhash-dev
+  libarchive-tools fonts-dejavu-core fonts-droid-fallback librsvg2-bin dpkg-dev zenity
+  libxxhash-dev libisal-dev nasm osslsigncode openssl
   # A window manager for the tests that minimise, restore and raise windows.
   openbox
 )

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,24 @@ TEST(FontFallbackTest, ANewStyleOfChineseCharactersChoosesTheirFilesAgain) {
   EXPECT_EQ(fonts.opened.front(), "msyh.ttc");
 }
 
+// `font` as the first font of a TrueType collection, the form of Windows's
+// Chinese, Japanese and Korean fonts (msyh.ttc): a "ttcf" header before it,
+// and its tables' offsets, which count from the start of the file, moved by
+// the header's length.
+std::vector<std::uint8_t> as_collection(std::span<const std::uint8_t> font) {
+  std::vector<std::uint8_t> out = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16};
+  const std::size_t header = out.size();
+  out.insert(out.end(), font.begin(), font.end());
+  const std::size_t tables = (font[4] << 8) | font[5];
+  for (std::size_t i = 0; i < tables; ++i) {
+    std::uint8_t* field = &out[header + 12 + 16 * i + 8];
+    std::uint32_t offset = (field[0] << 24) | (field[1] << 16) | (field[2] << 8) | field[3];
+    offset += static_cast<std::uint32_t>(header);
+    for (int b = 0; b < 4; ++b) field[b] = static_cast<std::uint8_t>(offset >> (24 - 8 * b));
+  }
+  return out;
+}
+
 TEST(FontFallbackTest, TrueTypeFaceReadsOnlyFonts) {
   const auto face = TrueTypeFace::open(embedded_assets::font_regular());
   ASSERT_TRUE(face.has_value());
@@ -109,6 +128,13 @@ TEST(FontFallbackTest, TrueTypeFaceReadsOnlyFonts) {
   EXPECT_TRUE(face->has_glyph(0x1F6));  // Ƕ, Latin Extended-B
   EXPECT_TRUE(face->has_glyph(U'Ω'));
   EXPECT_FALSE(face->has_glyph(U'中'));
+  // The first font of a collection.
+  const std::vector<std::uint8_t> collection = as_collection(embedded_assets::font_regular());
+  const auto first = TrueTypeFace::open(collection);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(first->has_glyph(U'Ж'));
+  EXPECT_FALSE(first->has_glyph(U'中'));
+
   const std::uint8_t junk[64] = {1, 2, 3};
   EXPECT_FALSE(TrueTypeFace::open(junk).has_value());
   EXPECT_FALSE(TrueTypeFace::open({}).has_value());
