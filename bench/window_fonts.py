@@ -19,30 +19,21 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
-from window_test import find_window, painted, screenshot  # noqa: E402
-
-WINE = "/usr/lib/wine/wine64"
+import harness as h  # noqa: E402
 
 
 def first_frame(exe, shot_path):
     """Seconds from starting `exe` to its first painted frame on screen."""
-    env = dict(os.environ)
-    env.pop("KORVEL_SETUP_SANS_FENETRE", None)
     start = time.perf_counter()
-    proc = subprocess.Popen([WINE, exe], env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        wid = find_window(proc.pid, time.time() + 120)
+    with h.Program(exe, h.WINE).windowed(os.path.dirname(shot_path)) as proc:
+        wid = h.find_window(proc.pid, time.time() + 120)
         if wid is None:
             return None
         while time.perf_counter() - start < 120:
-            if painted(screenshot(wid, shot_path)):
+            if h.painted(h.screenshot(wid, shot_path)):
                 return time.perf_counter() - start
             time.sleep(0.05)
         return None
-    finally:
-        proc.kill()
-        proc.wait()
 
 
 def main():
@@ -61,7 +52,7 @@ def main():
     print("== font atlas, native")
     subprocess.run([os.path.join(a.linux, "bench", "korvel_font_atlas")], check=True)
     print("== font atlas, Windows build under Wine")
-    subprocess.run([WINE, os.path.join(a.windows, "bench", "korvel_font_atlas.exe")], check=True,
+    subprocess.run([h.WINE, os.path.join(a.windows, "bench", "korvel_font_atlas.exe")], check=True,
                    stdin=subprocess.DEVNULL)
 
     if not os.environ.get("DISPLAY"):
