@@ -25,6 +25,8 @@ from window_install_test import Window  # noqa: E402
 
 FOLDER = "K:\\Документы\\桌面文档"
 CHINESE = 4  # the last four letters of FOLDER
+# The field's one-pixel edge and two-pixel focus ring, left out of its text.
+FIELD_INSET = 3
 
 
 def ink(shot, box, background):
@@ -135,12 +137,19 @@ def type_folder(c, prefix, window, field, type_text, what):
 def typed_field(c, prefix, a, work, run, then=None):
     """Types FOLDER into a new window: the field's text as a mask, and what
     `then` (which goes on with the window) returns."""
-    w = Window(prefix, a.program, work, a.artifacts, "scripts_%d" % run)
+    w = Window(prefix, a.program, a.reader, work, a.artifacts, "scripts_%d" % run)
     try:
         shot = w.folder_page(c, "run %d" % run)
         if shot is None:
             return None, None
-        field = h.folder_field(shot, h.Layout(shot))
+        # Where the window drew the field, inside its edge and focus ring:
+        # only the text is compared.
+        box = w.field()
+        c.check(box is not None, "run %d: the window records its field" % run)
+        if box is None:
+            return None, None
+        field = (box[0] + FIELD_INSET, box[1] + FIELD_INSET, box[2] - FIELD_INSET,
+                 box[3] - FIELD_INSET)
         type_folder(c, prefix, w, field, a.type_text, "run %d" % run)
         shot = w.settled_shot("typed")
         print("screenshot: " + w.artefact("typed"))
@@ -152,7 +161,7 @@ def typed_field(c, prefix, a, work, run, then=None):
 
 def install(c, w, shot, field, dest):
     """"Installer", then the completion page: the folder line as a mask."""
-    w.press(shot, 0)
+    w.click("button", "Installer")
     w.xdo.park()
     page, done = w.wait_for(("done", "failed"), "result")
     c.check(page == "done", "run 2: the installation into the folder completes")
@@ -193,7 +202,7 @@ def replacement_sign(c, without, shared):
 
 
 def main():
-    a = h.arguments("program", "prefix", "work", "artifacts",
+    a = h.arguments("program", "reader", "prefix", "work", "artifacts",
                     type_text="the program that posts letters to the installer's window",
                     cjk_font="a TrueType font with Chinese letters")
     c = h.Checks()
