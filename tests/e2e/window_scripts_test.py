@@ -25,8 +25,8 @@ from window_install_test import Window  # noqa: E402
 
 FOLDER = "K:\\Документы\\桌面文档"
 CHINESE = 4  # the last four letters of FOLDER
-# The field's one-pixel edge and two-pixel focus ring, left out of its text.
-FIELD_INSET = 3
+# The field's one-pixel edge, left out of its text.
+FIELD_INSET = 1
 
 
 def ink(shot, box, background):
@@ -121,8 +121,9 @@ def as_collection(font):
 
 
 def type_folder(c, prefix, window, field, type_text, what):
-    """Click into the field, select its text, type FOLDER, then click beside
-    every widget so that the field lets go (no caret in the picture)."""
+    """Click into the field, select its text, type FOLDER, then Tab to the
+    next control so that the field lets go (no caret or focus ring in the
+    picture)."""
     window.xdo.click((field[0] + field[2]) // 2, (field[1] + field[3]) // 2)
     window.xdo.keys("ctrl+a")
     typed = prefix.program(type_text).run(args=("KORVEL_Setup", FOLDER), timeout=60)
@@ -130,7 +131,7 @@ def type_folder(c, prefix, window, field, type_text, what):
             "status %d" % typed.returncode)
     time.sleep(1.0)
     window.xdo.park()
-    window.xdo.run("mousedown", 1, "sleep", window.xdo.HOLD, "mouseup", 1)
+    window.xdo.keys("Tab")
     time.sleep(0.3)
 
 
@@ -142,7 +143,7 @@ def typed_field(c, prefix, a, work, run, then=None):
         shot = w.folder_page(c, "run %d" % run)
         if shot is None:
             return None, None
-        # Where the window drew the field, inside its edge and focus ring:
+        # Where the window drew the field, inside its edge:
         # only the text is compared.
         box = w.field()
         c.check(box is not None, "run %d: the window records its field" % run)
