@@ -27,6 +27,21 @@ constexpr UINT kFontDescriptor = 0;
 constexpr UINT kBannerDescriptor = 1;
 constexpr UINT kDescriptors = 2;
 
+// A picture of `width` x `height` in the window's format, in GPU memory: the
+// textures of the pictures and the copy of the last frame.
+D3D12_RESOURCE_DESC picture_desc(UINT width, UINT height) {
+  D3D12_RESOURCE_DESC desc = {};
+  desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+  desc.Width = width;
+  desc.Height = height;
+  desc.DepthOrArraySize = 1;
+  desc.MipLevels = 1;
+  desc.Format = kFormat;
+  desc.SampleDesc.Count = 1;
+  desc.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+  return desc;
+}
+
 using CreateDeviceFunction = HRESULT(WINAPI*)(IUnknown*, D3D_FEATURE_LEVEL, REFIID, void**);
 using CreateFactoryFunction = HRESULT(WINAPI*)(REFIID, void**);
 
@@ -104,15 +119,7 @@ struct D3D12Renderer::Device {
     has_last_frame = false;
     D3D12_HEAP_PROPERTIES heap = {};
     heap.Type = D3D12_HEAP_TYPE_DEFAULT;
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = width;
-    desc.Height = height;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = kFormat;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+    const D3D12_RESOURCE_DESC desc = picture_desc(width, height);
     if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
                                                D3D12_RESOURCE_STATE_COPY_SOURCE, nullptr,
                                                IID_PPV_ARGS(&last_frame)))) {
@@ -260,15 +267,7 @@ std::optional<TextureId> D3D12Renderer::upload(const RgbaImage& image) {
 
   D3D12_HEAP_PROPERTIES default_heap = {};
   default_heap.Type = D3D12_HEAP_TYPE_DEFAULT;
-  D3D12_RESOURCE_DESC texture_desc = {};
-  texture_desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-  texture_desc.Width = width;
-  texture_desc.Height = height;
-  texture_desc.DepthOrArraySize = 1;
-  texture_desc.MipLevels = 1;
-  texture_desc.Format = kFormat;
-  texture_desc.SampleDesc.Count = 1;
-  texture_desc.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+  const D3D12_RESOURCE_DESC texture_desc = picture_desc(width, height);
   ComPtr<ID3D12Resource> texture;
   if (FAILED(d.device->CreateCommittedResource(&default_heap, D3D12_HEAP_FLAG_NONE, &texture_desc,
                                                D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
