@@ -1,10 +1,12 @@
 #include "engine/install.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/package_format.h"
 #include "engine/package_reader.h"
 #include "platform/fs.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace {
@@ -22,6 +24,7 @@ InstallFailure unreadable(const std::string& error) {
 InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
                                        const PackageDigest& expected, const std::string& target,
                                        ProgressCounter& progress, RepaintRequester& repaint) {
+  platform::prefetch(package.data(), package.size());
   if (package_digest(package.data(), package.size()) != expected) {
     return InstallFailure{kDamagedInstallerMessage};
   }
@@ -38,6 +41,17 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     return InstallFailure{platform::format_message("Impossible de créer le dossier {} : {}",
                                          platform::lossy_utf8(target), *error)};
   }
+
+  // Folders made (or found) by this installation. Most files share their
+  // folder with the file before them; asking the system for it again would
+  // cost two calls per file.
+  std::unordered_set<std::string> folders_made{folder};
+  auto make_folder = [&folders_made](const std::string& path) -> platform::MaybeError {
+    if (folders_made.contains(path)) return std::nullopt;
+    if (auto error = platform::create_dir_all(path)) return error;
+    folders_made.insert(path);
+    return std::nullopt;
+  };
 
   PackageReader reader(package);
   InstallSummary summary;
@@ -67,7 +81,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
 
     // Every kind but a folder's is a file.
     if (kind == pkg::kFolderRecord) {
-      if (auto error = platform::create_dir_all(full)) {
+      if (auto error = make_folder(full)) {
         return InstallFailure{platform::format_message("Impossible de créer {} : {}", shown, *error)};
       }
       continue;
@@ -86,7 +100,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
       const auto slash = relative.rfind(platform::kPathSeparator);
       const std::string parent =
           slash == std::string::npos ? folder : platform::path_join(folder, relative.substr(0, slash));
-      if (auto error = platform::create_dir_all(parent)) {
+      if (auto error = make_folder(parent)) {
         return InstallFailure{
             platform::format_message("Impossible de créer {} : {}", platform::lossy_utf8(parent), *error)};
       }
