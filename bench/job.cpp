@@ -4,7 +4,12 @@
 // in pieces of at most 8 KiB as the installer writes them. No checks of names,
 // no preservation, no progress: only the inflating and the writing.
 //
-// usage: korvel_bench_job zlib|isal <package> [<target folder>]
+// Into a folder, the plain way inflates each piece straight into a buffer of
+// one piece, as the installer's first, zlib-only reader did; a larger output
+// buffer (":KiB" after the inflater's name) spares zlib the copy of every
+// piece into its window. To nowhere, the buffer is 256 KiB.
+//
+// usage: korvel_bench_job zlib|isal[:<output buffer KiB>] <package> [<target folder>]
 #include <fcntl.h>
 #include <igzip_lib.h>
 #include <sys/mman.h>
@@ -26,7 +31,6 @@ namespace {
 
 constexpr std::size_t kInputWindow = 32 * 1024;
 constexpr std::size_t kPiece = 8 * 1024;
-constexpr std::size_t kOutput = 256 * 1024;
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "korvel_bench_job: %s\n", what.c_str());
@@ -36,8 +40,8 @@ constexpr std::size_t kOutput = 256 * 1024;
 // The package's decompressed bytes, a buffer at a time.
 class Inflate {
  public:
-  Inflate(bool isal, const std::uint8_t* data, std::size_t size)
-      : isal_(isal), data_(data), size_(size), out_(new std::uint8_t[kOutput]) {
+  Inflate(bool isal, const std::uint8_t* data, std::size_t size, std::size_t out_size)
+      : isal_(isal), data_(data), size_(size), out_size_(out_size), out_(new std::uint8_t[out_size]) {
     if (isal_) {
       state_ = std::make_unique<inflate_state>();
       isal_inflate_init(state_.get());
@@ -56,10 +60,9 @@ class Inflate {
   std::pair<const std::uint8_t*, std::size_t> next_isal() {
     inflate_state& s = *state_;
     s.next_out = out_.get();
-    s.avail_out = kOutput;
-    while (s.avail_out == kOutput) {
-      if (s.avail_in == 0) {
-        if (fed_ == size_) die("incomplete deflate stream");
+    s.avail_out = static_cast<std::uint32_t>(out_size_);
+    for (;;) {
+      if (s.avail_in == 0 && fed_ < size_) {
         const std::size_t n = std::min(kInputWindow, size_ - fed_);
         s.next_in = const_cast<std::uint8_t*>(data_ + fed_);
         s.avail_in = static_cast<std::uint32_t>(n);
@@ -70,14 +73,19 @@ class Inflate {
         done_ = true;
         break;
       }
+      if (s.avail_out < out_size_) break;
+      // With a small output buffer ISA-L may still hold decoded bytes once
+      // every compressed byte is in; only a call that yields nothing means
+      // the stream ends early.
+      if (s.avail_in == 0 && fed_ == size_) die("incomplete deflate stream");
     }
-    return {out_.get(), kOutput - s.avail_out};
+    return {out_.get(), out_size_ - s.avail_out};
   }
 
   std::pair<const std::uint8_t*, std::size_t> next_zlib() {
     z_.next_out = out_.get();
-    z_.avail_out = kOutput;
-    while (z_.avail_out == kOutput) {
+    z_.avail_out = static_cast<uInt>(out_size_);
+    while (z_.avail_out == out_size_) {
       if (z_.avail_in == 0) {
         if (fed_ == size_) die("incomplete deflate stream");
         const std::size_t n = std::min(kInputWindow, size_ - fed_);
@@ -92,12 +100,13 @@ class Inflate {
       }
       if (ret != Z_OK && ret != Z_BUF_ERROR) die("corrupt deflate stream");
     }
-    return {out_.get(), kOutput - z_.avail_out};
+    return {out_.get(), out_size_ - z_.avail_out};
   }
 
   bool isal_;
   const std::uint8_t* data_;
   std::size_t size_;
+  std::size_t out_size_;
   std::size_t fed_ = 0;
   bool done_ = false;
   std::unique_ptr<std::uint8_t[]> out_;
@@ -172,17 +181,26 @@ void make_dirs(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: korvel_bench_job zlib|isal <package> [<target folder>]\n");
+    std::fprintf(stderr,
+                 "usage: korvel_bench_job zlib|isal[:<output buffer KiB>] <package> [<target folder>]\n");
     return 2;
   }
-  const bool isal = std::strcmp(argv[1], "isal") == 0;
+  const std::string inflater = argv[1];
+  const std::string name = inflater.substr(0, inflater.find(':'));
+  if (name != "zlib" && name != "isal") die("unknown inflater " + name);
+  const bool isal = name == "isal";
+  std::size_t out_size = argc == 3 ? 256 * 1024 : kPiece;
+  if (name.size() < inflater.size()) {
+    out_size = std::strtoul(inflater.c_str() + name.size() + 1, nullptr, 10) * 1024;
+    if (out_size == 0 || out_size > (1u << 30)) die("bad output buffer size in " + inflater);
+  }
   const int fd = ::open(argv[2], O_RDONLY);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) die(std::string("open ") + argv[2]);
   const std::size_t size = static_cast<std::size_t>(st.st_size);
   void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (map == MAP_FAILED) die("mmap");
-  Inflate inflate(isal, static_cast<const std::uint8_t*>(map), size);
+  Inflate inflate(isal, static_cast<const std::uint8_t*>(map), size, out_size);
 
   if (argc == 3) {
     std::uint64_t total = 0;

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Times the native unattended installation of the built-in package against
 plain jobs on the same package file: zlib and ISA-L each inflating it and
-writing the files in 8 KiB pieces, and each inflating it to nowhere; and
+writing the files in 8 KiB pieces (each piece inflated straight into a buffer
+of one piece, the plain way, which the installer's first reader took with
+zlib; and zlib again with a 256 KiB output buffer, which spares it a copy of
+every piece into its window), and each inflating it to nowhere; and
 against extracting the same product tree from a zip (bsdtar) and a tar.gz
 (tar). All runs interleaved, so that a slower moment of the machine hits all
 alike. Prints the medians, the ratios the installer is held to and its peak
@@ -88,6 +91,7 @@ def main():
         ("installer", [installer], env, True),
         ("ISA-L job", [job, "isal", package, target], None, False),
         ("zlib job", [job, "zlib", package, target], None, False),
+        ("zlib job, 256 KiB", [job, "zlib:256", package, target], None, False),
         ("ISA-L to nowhere", [job, "isal", package], None, False),
         ("zlib to nowhere", [job, "zlib", package], None, False),
         ("bsdtar zip", ["bsdtar", "-xf", zip_path, "-C", target], None, False),
@@ -108,17 +112,18 @@ def main():
     med = {k: statistics.median(v) for k, v in runs.items()}
     print("package: %d bytes compressed; %d runs each; load average %s" %
           (os.path.getsize(package), a.runs, " ".join(open("/proc/loadavg").read().split()[:3])))
-    print("%-18s %9s %9s %9s" % ("", "median ms", "min ms", "max ms"))
+    print("%-20s %9s %9s %9s" % ("", "median ms", "min ms", "max ms"))
     for k in runs:
-        print("%-18s %9.0f %9.0f %9.0f" % (k, med[k] * 1000, min(runs[k]) * 1000, max(runs[k]) * 1000))
+        print("%-20s %9.0f %9.0f %9.0f" % (k, med[k] * 1000, min(runs[k]) * 1000, max(runs[k]) * 1000))
     failed = False
     for label, a_name, b_name, limit in TARGETS:
         ratio = med[a_name] / med[b_name]
         ok = ratio <= limit
         failed |= not ok
-        print("%-24s %5.2f  (target <= %.2f: %s)" % (label, ratio, limit, "met" if ok else "MISSED"))
-    print("%-24s %5.2f" % ("installer / tar gz", med["installer"] / med["tar gz"]))
-    print("%-24s %5.2f" % ("ISA-L job / zlib job", med["ISA-L job"] / med["zlib job"]))
+        print("%-32s %5.2f  (target <= %.2f: %s)" % (label, ratio, limit, "met" if ok else "MISSED"))
+    for a_name, b_name in [("installer", "zlib job, 256 KiB"), ("installer", "tar gz"),
+                           ("ISA-L job", "zlib job"), ("ISA-L job", "zlib job, 256 KiB")]:
+        print("%-32s %5.2f" % ("%s / %s" % (a_name, b_name), med[a_name] / med[b_name]))
     ok = max(peaks) <= RSS_LIMIT_KIB
     failed |= not ok
     print("installer peak RssAnon: %d KiB, median of runs %d KiB (target <= %d KiB: %s)" %
