@@ -99,6 +99,7 @@ def reader_installs_into(c, prefix, a, work, dest):
             c.check(reader.do("button", "Installer"), "reader: \"Installer\" pressed")
             t = reader.wait(lambda t: t.find("progressbar") or t.find("checkbox"), limit=60)
             bar = t.find("progressbar") if t else None
+            bar_ids = {bar.id} if bar is not None else set()
             if bar is not None:
                 c.check(bar.value.endswith("%") and
                         "unavailable" in states(t, "button", "Installation…"),
@@ -139,8 +140,16 @@ def reader_installs_into(c, prefix, a, work, dest):
         kinds = [line.split("\t") for line in heard if "\t" in line]
         c.check(any(k[0] == "reorder" for k in kinds) and any(k[0] == "namechange" for k in kinds),
                 "reader: told when the page changes and its texts with it")
-        c.check(any(k[0] == "valuechange" and k[2:3] == ["progressbar"] and k[4].endswith("%")
-                    for k in kinds if len(k) >= 5), "reader: told as the progress moves")
+        # The client describes an event's child only when the event reaches
+        # it, by which time the page may have moved on; the child's number is
+        # what the event itself carries. So: the bar's number from the tree or
+        # from an event described while the bar was there, and value changes
+        # of that child.
+        bar_ids |= {int(k[1]) for k in kinds
+                    if len(k) >= 5 and k[2] == "progressbar" and k[4].endswith("%")}
+        c.check(bool(bar_ids) and any(k[0] == "valuechange" and int(k[1]) in bar_ids
+                                for k in kinds if len(k) >= 2 and k[1].isdigit()),
+                "reader: told as the progress moves", "progress bar children %s" % sorted(bar_ids))
         c.check(any(k[0] == "statechange" and k[3:4] == ["Lancer KORVEL"]
                     for k in kinds if len(k) >= 4), "reader: told when the box is cleared")
         c.check(any(k[0] == "focus" and k[3:4] == ["Terminer"] for k in kinds if len(k) >= 4),
