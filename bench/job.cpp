@@ -27,7 +27,11 @@
 #include <string>
 #include <tuple>
 
+#include "engine/package_format.h"
+
 namespace {
+
+namespace pkg = package_format;
 
 constexpr std::size_t kInputWindow = 32 * 1024;
 constexpr std::size_t kPiece = 8 * 1024;
@@ -41,7 +45,11 @@ constexpr std::size_t kPiece = 8 * 1024;
 class Inflate {
  public:
   Inflate(bool isal, const std::uint8_t* data, std::size_t size, std::size_t out_size)
-      : isal_(isal), data_(data), size_(size), out_size_(out_size), out_(new std::uint8_t[out_size]) {
+      : isal_(isal),
+        data_(data),
+        size_(size),
+        out_size_(out_size),
+        out_(new std::uint8_t[out_size]) {
     if (isal_) {
       state_ = std::make_unique<inflate_state>();
       isal_inflate_init(state_.get());
@@ -136,7 +144,8 @@ class Records {
   void write_to(int fd, std::uint64_t n) {
     while (n > 0) {
       if (!fill()) die("failed to fill whole buffer");
-      const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>({n, size_ - pos_, kPiece}));
+      const std::size_t m =
+          static_cast<std::size_t>(std::min<std::uint64_t>({n, size_ - pos_, kPiece}));
       for (std::size_t done = 0; done < m;) {
         const ssize_t w = ::write(fd, data_ + pos_ + done, m - done);
         if (w <= 0) die("write: " + std::string(std::strerror(errno)));
@@ -161,12 +170,6 @@ class Records {
   std::size_t pos_ = 0;
 };
 
-std::uint64_t little_endian(const std::uint8_t* bytes, int width) {
-  std::uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes[i];
-  return v;
-}
-
 void make_dirs(const std::string& path) {
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
@@ -181,8 +184,9 @@ void make_dirs(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr,
-                 "usage: korvel_bench_job zlib|isal[:<output buffer KiB>] <package> [<target folder>]\n");
+    std::fprintf(
+        stderr,
+        "usage: korvel_bench_job zlib|isal[:<output buffer KiB>] <package> [<target folder>]\n");
     return 2;
   }
   const std::string inflater = argv[1];
@@ -204,7 +208,8 @@ int main(int argc, char** argv) {
 
   if (argc == 3) {
     std::uint64_t total = 0;
-    for (auto chunk = inflate.next(); chunk.second > 0; chunk = inflate.next()) total += chunk.second;
+    for (auto chunk = inflate.next(); chunk.second > 0; chunk = inflate.next())
+      total += chunk.second;
     std::printf("%llu\n", static_cast<unsigned long long>(total));
     return 0;
   }
@@ -216,21 +221,21 @@ int main(int argc, char** argv) {
   while (!records.at_end()) {
     std::uint8_t kind = 0;
     records.read(&kind, 1);
-    std::uint8_t length[2];
-    records.read(length, 2);
-    std::string name(little_endian(length, 2), '\0');
+    std::uint8_t length[pkg::kNameLengthBytes];
+    records.read(length, sizeof length);
+    std::string name(pkg::get_le(length, sizeof length), '\0');
     records.read(name.data(), name.size());
     const std::string path = target + "/" + name;
-    if (kind == 1) {
+    if (kind == pkg::kFolderRecord) {
       make_dirs(path);
       continue;
     }
-    std::uint8_t size_bytes[8];
-    records.read(size_bytes, 8);
+    std::uint8_t size_bytes[pkg::kFileSizeBytes];
+    records.read(size_bytes, sizeof size_bytes);
     make_dirs(path.substr(0, path.rfind('/')));
     const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) die("open " + path + ": " + std::strerror(errno));
-    records.write_to(out, little_endian(size_bytes, 8));
+    records.write_to(out, pkg::get_le(size_bytes, sizeof size_bytes));
     ::close(out);
     ++files;
   }
