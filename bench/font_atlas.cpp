@@ -6,8 +6,8 @@
 #endif
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -57,19 +57,25 @@ int main() {
   ImGui::CreateContext();
   int width = 0, height = 0;
 
-  std::vector<double> base;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = Clock::now();
-    look::apply(1.0f);
-    upload_size(width, height);
-    base.push_back(ms_since(start));
-  }
-  std::printf("atlas, window's own letters: %d x %d, built in %.1f ms of processor time (median of %d)\n", width,
-              height, median(base), kRuns);
+  // The median time of building the atlas with the letters covered so far.
+  auto median_build = [&width, &height] {
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+      const auto start = Clock::now();
+      look::apply(1.0f);
+      upload_size(width, height);
+      times.push_back(ms_since(start));
+    }
+    return median(times);
+  };
+
+  const double base = median_build();
+  std::printf(
+      "atlas, window's own letters: %d x %d, built in %.1f ms of processor time (median of %d)\n",
+      width, height, base, kRuns);
 
   // A folder under a Russian user's profile holding a Chinese folder name.
-  const std::vector<std::string_view> texts{
-      "C:\\Users\\Пользователь\\Рабочий стол\\软件\\KORVEL"};
+  const std::vector<std::string_view> texts{"C:\\Users\\Пользователь\\Рабочий стол\\软件\\KORVEL"};
   const auto start = Clock::now();
   const bool rebuilt = look::cover(texts);
   upload_size(width, height);
@@ -84,14 +90,7 @@ int main() {
   std::printf("new letters drawn: %d of %d (the Chinese ones need a system font)\n", drawn,
               letters);
 
-  std::vector<double> again;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto t = Clock::now();
-    look::apply(1.0f);
-    upload_size(width, height);
-    again.push_back(ms_since(t));
-  }
-  std::printf("rebuild with those letters: %.1f ms (median of %d)\n", median(again), kRuns);
+  std::printf("rebuild with those letters: %.1f ms (median of %d)\n", median_build(), kRuns);
   ImGui::DestroyContext();
   return 0;
 }
