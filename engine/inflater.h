@@ -40,8 +40,9 @@ class Inflater {
   virtual Chunk next(std::size_t max) = 0;
 };
 
-// What both inflaters share: they hand out the bytes of an output buffer of
-// their own, which fill() refills, then the status that fill() left.
+// What both inflaters share: they take the compressed bytes a window at a
+// time, and hand out the bytes of an output buffer of their own, which fill()
+// refills, then the status that fill() left.
 class BufferedInflater : public Inflater {
  public:
   Chunk next(std::size_t max) final {
@@ -56,13 +57,29 @@ class BufferedInflater : public Inflater {
   }
 
  protected:
+  explicit BufferedInflater(std::span<const std::uint8_t> compressed) : input_(compressed) {}
+
   // Inflates until some bytes come out, or the stream ends or fails (then
   // sets `status_`); returns the bytes, which may come before such an end.
   virtual std::span<const std::uint8_t> fill() = 0;
 
-  Status status_ = Status::kData;  // what comes once the bytes are handed out
+  // The next kInputWindow compressed bytes (fewer at the end), from where
+  // the previous window ended; empty once all of them have been taken.
+  std::span<const std::uint8_t> next_window() {
+    const std::span<const std::uint8_t> window =
+        input_.subspan(fed_, std::min(kInputWindow, input_.size() - fed_));
+    fed_ += window.size();
+    return window;
+  }
+  // How many compressed bytes the windows have taken so far.
+  std::size_t fed() const { return fed_; }
+  bool all_fed() const { return fed_ == input_.size(); }
+
+  const std::span<const std::uint8_t> input_;  // the whole compressed stream
+  Status status_ = Status::kData;              // what comes once the bytes are handed out
 
  private:
+  std::size_t fed_ = 0;
   std::span<const std::uint8_t> pending_;
 };
 

@@ -18,7 +18,7 @@ static_assert(kOutputSize >= sizeof(inflate_state::tmp_out_buffer));
 class IsalInflater final : public BufferedInflater {
  public:
   explicit IsalInflater(std::span<const std::uint8_t> compressed)
-      : input_(compressed),
+      : BufferedInflater(compressed),
         state_(new (std::nothrow) inflate_state),
         output_(new (std::nothrow) std::uint8_t[kOutputSize]) {
     if (!state_ || !output_) {
@@ -32,11 +32,10 @@ class IsalInflater final : public BufferedInflater {
  private:
   // Hands ISA-L the next window of compressed bytes.
   void feed() {
-    window_start_ = fed_;
-    const std::size_t window = std::min(kInputWindow, input_.size() - fed_);
-    state_->next_in = const_cast<std::uint8_t*>(input_.data() + fed_);
-    state_->avail_in = static_cast<std::uint32_t>(window);
-    fed_ += window;
+    window_start_ = fed();
+    const std::span<const std::uint8_t> window = next_window();
+    state_->next_in = const_cast<std::uint8_t*>(window.data());
+    state_->avail_in = static_cast<std::uint32_t>(window.size());
   }
 
   std::span<const std::uint8_t> fill() override {
@@ -45,7 +44,7 @@ class IsalInflater final : public BufferedInflater {
     s.avail_out = kOutputSize;
     std::size_t made = 0;
     for (;;) {
-      if (s.avail_in == 0 && fed_ < input_.size()) feed();
+      if (s.avail_in == 0 && !all_fed()) feed();
       const std::uint8_t* in_before = s.next_in;
       const int ret = isal_inflate(&s);
       made = kOutputSize - s.avail_out;
@@ -65,7 +64,7 @@ class IsalInflater final : public BufferedInflater {
       }
       if (made > 0) break;
       if (s.avail_in == 0) {
-        if (fed_ < input_.size()) continue;
+        if (!all_fed()) continue;
         // Every compressed byte is in, and the final block has not ended.
         status_ = Status::kIncomplete;
         break;
@@ -108,7 +107,8 @@ class IsalInflater final : public BufferedInflater {
         const std::size_t made = kOutputSize - kept - s.avail_out;
         if (total + made > start_) {
           const std::size_t skip = total < start_ ? static_cast<std::size_t>(start_ - total) : 0;
-          if (skip > 0) std::memmove(output_.get() + kept, output_.get() + kept + skip, made - skip);
+          if (skip > 0)
+            std::memmove(output_.get() + kept, output_.get() + kept + skip, made - skip);
           kept += made - skip;
         }
         total += made;
@@ -130,8 +130,6 @@ class IsalInflater final : public BufferedInflater {
     return kept;
   }
 
-  std::span<const std::uint8_t> input_;
-  std::size_t fed_ = 0;           // bytes of `input_` handed to ISA-L so far
   std::size_t window_start_ = 0;  // where the window ISA-L reads from starts
   std::unique_ptr<inflate_state> state_;
   std::unique_ptr<std::uint8_t[]> output_;

@@ -1,14 +1,12 @@
 #include <zlib.h>
 
-#include <algorithm>
-
 #include "engine/inflater.h"
 
 namespace {
 
 class ZlibInflater final : public BufferedInflater {
  public:
-  explicit ZlibInflater(std::span<const std::uint8_t> compressed) : input_(compressed) {
+  explicit ZlibInflater(std::span<const std::uint8_t> compressed) : BufferedInflater(compressed) {
     // Negative window bits: raw DEFLATE, no zlib header or checksum.
     if (inflateInit2(&z_, -MAX_WBITS) == Z_OK) {
       ready_ = true;
@@ -25,11 +23,10 @@ class ZlibInflater final : public BufferedInflater {
     z_.next_out = output_;
     z_.avail_out = sizeof output_;
     for (;;) {
-      if (z_.avail_in == 0 && fed_ < input_.size()) {
-        const std::size_t window = std::min(kInputWindow, input_.size() - fed_);
-        z_.next_in = const_cast<Bytef*>(input_.data() + fed_);
-        z_.avail_in = static_cast<uInt>(window);
-        fed_ += window;
+      if (z_.avail_in == 0 && !all_fed()) {
+        const std::span<const std::uint8_t> window = next_window();
+        z_.next_in = const_cast<Bytef*>(window.data());
+        z_.avail_in = static_cast<uInt>(window.size());
       }
       const int ret = inflate(&z_, Z_NO_FLUSH);
       if (ret == Z_STREAM_END) {
@@ -47,7 +44,7 @@ class ZlibInflater final : public BufferedInflater {
       if (z_.avail_out < sizeof output_) break;
       // No progress was possible: every compressed byte is in, and the final
       // block has not ended.
-      if (ret == Z_BUF_ERROR && z_.avail_in == 0 && fed_ == input_.size()) {
+      if (ret == Z_BUF_ERROR && z_.avail_in == 0 && all_fed()) {
         status_ = Status::kIncomplete;
         break;
       }
@@ -55,8 +52,6 @@ class ZlibInflater final : public BufferedInflater {
     return {output_, sizeof output_ - z_.avail_out};
   }
 
-  std::span<const std::uint8_t> input_;
-  std::size_t fed_ = 0;  // bytes of `input_` handed to zlib so far
   z_stream z_{};
   bool ready_ = false;
   std::uint8_t output_[32 * 1024];
