@@ -11,9 +11,9 @@
 // time, then the processor time (less disturbed by other work on the machine;
 // with the Windows C runtime, clock() counts wall-clock time).
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <variant>
 
@@ -50,13 +50,16 @@ int main(int argc, char** argv) {
     ok = package_digest(package.data(), package.size()) == expected;
     const double first_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double first_cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    const double first_cpu_ms =
+        1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     std::printf("%.3f %.3f ", first_ms, first_cpu_ms);
     const auto again = std::chrono::steady_clock::now();
     const std::clock_t cpu_again = std::clock();
     ok = ok && package_digest(package.data(), package.size()) == expected;
-    std::printf("%.3f %.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count(),
-                1000.0 * static_cast<double>(std::clock() - cpu_again) / CLOCKS_PER_SEC);
+    std::printf(
+        "%.3f %.3f\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count(),
+        1000.0 * static_cast<double>(std::clock() - cpu_again) / CLOCKS_PER_SEC);
     return ok ? 0 : 1;
   } else {
     const InstallOutcome outcome =

@@ -8,11 +8,12 @@ extern "C" const std::uint8_t korvel_package_begin[];
 extern "C" const std::uint8_t korvel_package_end[];
 
 std::span<const std::uint8_t> embedded_package() {
-  return {korvel_package_begin, static_cast<std::size_t>(korvel_package_end - korvel_package_begin)};
+  return {korvel_package_begin,
+          static_cast<std::size_t>(korvel_package_end - korvel_package_begin)};
 }
 
 InstallOutcome install_package(const std::string& target, ProgressCounter& progress,
                                RepaintRequester& repaint) {
-  return install_checked_package(embedded_package(), {kPackageDigestHigh, kPackageDigestLow}, target,
-                                 progress, repaint);
+  return install_checked_package(embedded_package(), {kPackageDigestHigh, kPackageDigestLow},
+                                 target, progress, repaint);
 }

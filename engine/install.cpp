@@ -39,7 +39,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
   const std::string folder = platform::folder_as_created(target);
   if (auto error = platform::create_dir_all(folder)) {
     return InstallFailure{platform::format_message("Impossible de créer le dossier {} : {}",
-                                         platform::lossy_utf8(target), *error)};
+                                                   platform::lossy_utf8(target), *error)};
   }
 
   // Folders made (or found) by this installation. Most files share their
@@ -82,7 +82,8 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     // Every kind but a folder's is a file.
     if (kind == pkg::kFolderRecord) {
       if (auto error = make_folder(full)) {
-        return InstallFailure{platform::format_message("Impossible de créer {} : {}", shown, *error)};
+        return InstallFailure{
+            platform::format_message("Impossible de créer {} : {}", shown, *error)};
       }
       continue;
     }
@@ -98,20 +99,23 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
       ++summary.symbols_kept;
     } else {
       const auto slash = relative.rfind(platform::kPathSeparator);
-      const std::string parent =
-          slash == std::string::npos ? folder : platform::path_join(folder, relative.substr(0, slash));
+      const std::string parent = slash == std::string::npos
+                                     ? folder
+                                     : platform::path_join(folder, relative.substr(0, slash));
       if (auto error = make_folder(parent)) {
-        return InstallFailure{
-            platform::format_message("Impossible de créer {} : {}", platform::lossy_utf8(parent), *error)};
+        return InstallFailure{platform::format_message("Impossible de créer {} : {}",
+                                                       platform::lossy_utf8(parent), *error)};
       }
       platform::FileWriter file;
       if (auto error = file.create(full)) {
         if (name == pkg::kProgramFileName) {
-          return InstallFailure{platform::format_message(
-              "KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n({} : {})",
-              shown, *error)};
+          return InstallFailure{
+              platform::format_message("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur "
+                                       "« Réessayer ».\n\n({} : {})",
+                                       shown, *error)};
         }
-        return InstallFailure{platform::format_message("Impossible d'écrire {} : {}", shown, *error)};
+        return InstallFailure{
+            platform::format_message("Impossible d'écrire {} : {}", shown, *error)};
       }
       auto error = reader.copy_to(size, [&file](const std::uint8_t* data, std::size_t n) {
         return file.write_all(data, n);
@@ -121,7 +125,8 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
         // A symbol file is written only where nothing existed, and any later
         // installation would keep a truncated one for good: take it away.
         if (under_symbols) platform::remove_file(full);
-        return InstallFailure{platform::format_message("Écriture de {} interrompue : {}", shown, *error)};
+        return InstallFailure{
+            platform::format_message("Écriture de {} interrompue : {}", shown, *error)};
       }
       ++summary.files_written;
     }

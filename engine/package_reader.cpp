@@ -22,19 +22,11 @@ PackageReader::~PackageReader() = default;
 
 platform::MaybeError PackageReader::stop(Inflater::Status status) {
   switch (status) {
-    case Inflater::Status::kEnd:
-      finished_ = true;
-      return std::nullopt;
-    case Inflater::Status::kCorrupt:
-      error_ = kCorruptDeflate;
-      break;
-    case Inflater::Status::kIncomplete:
-      error_ = kIncompleteDeflate;
-      break;
+    case Inflater::Status::kEnd: finished_ = true; return std::nullopt;
+    case Inflater::Status::kCorrupt: error_ = kCorruptDeflate; break;
+    case Inflater::Status::kIncomplete: error_ = kIncompleteDeflate; break;
     case Inflater::Status::kNoMemory:
-    case Inflater::Status::kData:
-      error_ = "out of memory";
-      break;
+    case Inflater::Status::kData: error_ = "out of memory"; break;
   }
   return error_;
 }

@@ -33,7 +33,8 @@ bool OutcomeSlot::poisoned() const {
 }
 
 void run_installation_worker(const std::string& target, ProgressCounter& progress,
-                             OutcomeSlot& slot, RepaintRequester& repaint, InstallFunction install) {
+                             OutcomeSlot& slot, RepaintRequester& repaint,
+                             InstallFunction install) {
   slot.put(install_catching_exceptions(install, target, progress, repaint));
   // After unlocking: the window takes the outcome without waiting for its poll.
   repaint.request_repaint();

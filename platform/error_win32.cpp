@@ -16,8 +16,8 @@ std::string system_message(DWORD code) {
   std::wstring message;
   if (length > 0 && buffer != nullptr) message.assign(buffer, length);
   if (buffer != nullptr) LocalFree(buffer);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ')) {
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
     message.pop_back();
   }
   return win32::narrow(message);
@@ -33,7 +33,8 @@ std::string os_error_text(int code) {
 
 std::string hresult_text(std::int32_t hr) {
   char code[32];
-  std::snprintf(code, sizeof code, "HRESULT 0x%08lX", static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
+  std::snprintf(code, sizeof code, "HRESULT 0x%08lX",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
   const std::string message = system_message(static_cast<DWORD>(hr));
   if (message.empty()) return std::string("(") + code + ")";
   return message + " (" + code + ")";

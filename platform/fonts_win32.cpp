@@ -23,11 +23,13 @@ std::optional<MappedFile> MappedFile::open(const std::string& path) {
   }
   // A mapping of a whole file needs no size; the view stays valid after both
   // handles are closed.
-  win32::ScopedHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  win32::ScopedHandle mapping(
+      CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
   if (!mapping.valid()) return std::nullopt;
   const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
   if (view == nullptr) return std::nullopt;
-  return MappedFile(static_cast<const std::uint8_t*>(view), static_cast<std::size_t>(size.QuadPart));
+  return MappedFile(static_cast<const std::uint8_t*>(view),
+                    static_cast<std::size_t>(size.QuadPart));
 }
 
 void MappedFile::release() {

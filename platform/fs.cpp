@@ -17,9 +17,7 @@ MaybeError create_dir_all(const std::string& path) {
   return os_error_text(err);
 }
 
-FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
+FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
   if (this != &other) {

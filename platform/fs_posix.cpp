@@ -15,7 +15,9 @@ std::string path_join(std::string_view base, std::string_view name) {
   return platform::posix_join(base, name);
 }
 
-std::optional<std::string> path_parent(std::string_view path) { return platform::posix_parent(path); }
+std::optional<std::string> path_parent(std::string_view path) {
+  return platform::posix_parent(path);
+}
 
 std::string path_file_name(std::string_view path) { return platform::posix_file_name(path); }
 
@@ -53,7 +55,6 @@ bool is_dir(const std::string& path) {
   struct stat st;
   return stat_follow(path, st) && S_ISDIR(st.st_mode);
 }
-
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 

@@ -19,9 +19,7 @@ std::optional<std::string> path_parent(std::string_view path) {
 
 std::string path_file_name(std::string_view path) { return platform::windows_file_name(path); }
 
-std::string folder_as_created(std::string_view path) {
-  return windows_folder_as_created(path);
-}
+std::string folder_as_created(std::string_view path) { return windows_folder_as_created(path); }
 
 std::optional<std::string> path_within_max_path(const std::string& path) {
   // A current folder holds at most MAX_PATH - 2 characters before the "\"
@@ -93,7 +91,6 @@ bool is_dir(const std::string& path) {
   const auto attrs = attributes_following_links(path);
   return attrs && (*attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
-
 
 bool remove_file(const std::string& path) {
   const auto wide = widen_path(path);

@@ -11,7 +11,8 @@ std::optional<std::wstring> widen(std::string_view s) {
 }
 
 std::string narrow(std::wstring_view s) {
-  return platform::wtf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
+  return platform::wtf8_from_utf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
 }
 
 std::optional<std::wstring> full_path(const std::wstring& path) {

@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "platform/text.h"
 #include "engine/install.h"
 #include "platform/env.h"
+#include "platform/text.h"
 
 int run_headless(const std::string& target, InstallFunction install) {
   ProgressCounter progress;
@@ -12,8 +12,8 @@ int run_headless(const std::string& target, InstallFunction install) {
   const InstallOutcome outcome = install_catching_exceptions(install, target, progress, repaint);
   if (const auto* summary = std::get_if<InstallSummary>(&outcome)) {
     platform::write_stdout(platform::format_message("{} fichiers écrits, {} symboles conservés\n",
-                                          std::to_string(summary->files_written),
-                                          std::to_string(summary->symbols_kept)));
+                                                    std::to_string(summary->files_written),
+                                                    std::to_string(summary->symbols_kept)));
     return 0;
   }
   platform::write_stdout(std::get<InstallFailure>(outcome).message + "\n");

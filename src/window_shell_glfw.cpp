@@ -118,9 +118,9 @@ int run_window() {
   glfwWindowHintString(GLFW_X11_CLASS_NAME, identity::kApplicationName);
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, identity::kApplicationName);
   const std::string title = identity::window_title();
-  GLFWwindow* window = glfwCreateWindow(scaled(identity::kInnerWidth, scale),
-                                        scaled(identity::kInnerHeight, scale), title.c_str(),
-                                        nullptr, nullptr);
+  GLFWwindow* window =
+      glfwCreateWindow(scaled(identity::kInnerWidth, scale), scaled(identity::kInnerHeight, scale),
+                       title.c_str(), nullptr, nullptr);
   if (window == nullptr) return fail(g_last_glfw_error);
   struct Destroy {
     GLFWwindow* window;

@@ -604,9 +604,8 @@ std::string header_text(const Totals& t) {
     << "inline constexpr std::uint64_t kPackageFolderCount = " << t.folders << "ULL;\n"
     << "inline constexpr std::uint64_t kPackageCompressedBytes = " << t.compressed << "ULL;\n"
     << "// Digest of the compressed bytes, checked before every installation.\n"
-    << std::hex << std::setfill('0')
-    << "inline constexpr std::uint64_t kPackageDigestHigh = 0x" << std::setw(16) << t.digest.high
-    << "ULL;\n"
+    << std::hex << std::setfill('0') << "inline constexpr std::uint64_t kPackageDigestHigh = 0x"
+    << std::setw(16) << t.digest.high << "ULL;\n"
     << "inline constexpr std::uint64_t kPackageDigestLow = 0x" << std::setw(16) << t.digest.low
     << "ULL;\n";
   return h.str();

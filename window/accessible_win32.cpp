@@ -74,7 +74,9 @@ class WindowAccessibility::Client final : public IAccessible {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&refs_));
+  }
   ULONG STDMETHODCALLTYPE Release() override {
     const LONG left = InterlockedDecrement(&refs_);
     if (left == 0) delete this;
@@ -155,7 +157,9 @@ class WindowAccessibility::Client final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* text) override {
     return no_text(id, text);
   }
-  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* text) override { return no_text(id, text); }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* text) override {
+    return no_text(id, text);
+  }
   HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT id, LONG* topic) override {
     if (topic != nullptr) *topic = 0;
     return no_text(id, file);
@@ -178,12 +182,12 @@ class WindowAccessibility::Client final : public IAccessible {
     LONG bits = 0;
     if (control == nullptr) {
       bits = STATE_SYSTEM_FOCUSABLE;
-      if (owner_->has_keyboard() && !owner_->controls_.focused_index()) bits |= STATE_SYSTEM_FOCUSED;
+      if (owner_->has_keyboard() && !owner_->controls_.focused_index())
+        bits |= STATE_SYSTEM_FOCUSED;
     } else {
       if (!control->enabled) bits |= STATE_SYSTEM_UNAVAILABLE;
       if (control->focusable()) bits |= STATE_SYSTEM_FOCUSABLE;
-      if (owner_->controls_.has_focus(*control) && control->focusable() &&
-          owner_->has_keyboard()) {
+      if (owner_->controls_.has_focus(*control) && control->focusable() && owner_->has_keyboard()) {
         bits |= STATE_SYSTEM_FOCUSED;
       }
       if (control->checked) bits |= STATE_SYSTEM_CHECKED;
@@ -257,7 +261,8 @@ class WindowAccessibility::Client final : public IAccessible {
 
   HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
                                         VARIANT id) override {
-    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return E_POINTER;
+    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
+      return E_POINTER;
     *left = *top = *width = *height = 0;
     const Control* control = nullptr;
     if (HRESULT hr = resolve(id, &control); FAILED(hr)) return hr;

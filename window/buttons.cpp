@@ -47,9 +47,8 @@ void draw_stage_buttons(FrameContext& frame, RightToLeftArea& area) {
   // The buttons are those of the stage at the start of the frame; what one of
   // them changes shows in the page below and in the next frame's bar.
   for (const StageButton& button : stage_buttons(frame.app)) {
-    const bool activated = button.look == ButtonLook::kPrimary
-                               ? primary_button(frame, area, button)
-                               : plain_button(frame, area, button);
+    const bool activated = button.look == ButtonLook::kPrimary ? primary_button(frame, area, button)
+                                                               : plain_button(frame, area, button);
     if (activated) frame.perform(button.command);
   }
 }

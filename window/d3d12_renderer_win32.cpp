@@ -177,8 +177,7 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
       const HRESULT found = factory->EnumWarpAdapter(IID_PPV_ARGS(&warp));
       if (FAILED(found)) return hresult_text(found);
     }
-    const HRESULT made =
-        create_device(warp.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
+    const HRESULT made = create_device(warp.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
     if (FAILED(made)) return hresult_text(made);
     return std::nullopt;
   };

@@ -29,14 +29,12 @@ struct ScriptRange {
 
 // Unicode blocks (inclusive), ascending.
 constexpr ScriptRange kScripts[] = {
-    {0x0590, 0x05FF, Script::Hebrew},
-    {0x0600, 0x06FF, Script::Arabic},
-    {0x0750, 0x077F, Script::Arabic},    // Arabic Supplement
-    {0x08A0, 0x08FF, Script::Arabic},    // Arabic Extended-A
-    {0x0900, 0x0DFF, Script::Indic},     // Devanagari to Sinhala
-    {0x0E00, 0x0EFF, Script::Thai},      // Thai, Lao
-    {0x1000, 0x109F, Script::Myanmar},
-    {0x1100, 0x11FF, Script::Hangul},    // Hangul Jamo
+    {0x0590, 0x05FF, Script::Hebrew},   {0x0600, 0x06FF, Script::Arabic},
+    {0x0750, 0x077F, Script::Arabic},                                      // Arabic Supplement
+    {0x08A0, 0x08FF, Script::Arabic},                                      // Arabic Extended-A
+    {0x0900, 0x0DFF, Script::Indic},                                       // Devanagari to Sinhala
+    {0x0E00, 0x0EFF, Script::Thai},                                        // Thai, Lao
+    {0x1000, 0x109F, Script::Myanmar},  {0x1100, 0x11FF, Script::Hangul},  // Hangul Jamo
     {0x1200, 0x139F, Script::Ethiopic},  // Ethiopic and its supplement
     {0x1780, 0x17FF, Script::Thai},      // Khmer
     {0x2E80, 0x2FDF, Script::Han},       // radicals
@@ -78,19 +76,19 @@ constexpr std::string_view kIndic[] = {"Nirmala.ttf", "Nirmala.ttc"};
 constexpr std::string_view kThai[] = {"LeelawUI.ttf", "tahoma.ttf"};
 constexpr std::string_view kMyanmar[] = {"mmrtext.ttf"};
 constexpr std::string_view kEthiopic[] = {"ebrima.ttf"};
-constexpr std::string_view kHanChinese[] = {"msyh.ttc",    "msjh.ttc",     "simsun.ttc",
-                                            "YuGothR.ttc", "msgothic.ttc", "malgun.ttf",
+constexpr std::string_view kHanChinese[] = {"msyh.ttc",       "msjh.ttc",     "simsun.ttc",
+                                            "YuGothR.ttc",    "msgothic.ttc", "malgun.ttf",
                                             KORVEL_DEBIAN_CJK};
-constexpr std::string_view kHanJapanese[] = {"YuGothR.ttc", "msgothic.ttc", "msyh.ttc",
-                                             "msjh.ttc",    "simsun.ttc",   "malgun.ttf",
+constexpr std::string_view kHanJapanese[] = {"YuGothR.ttc",    "msgothic.ttc", "msyh.ttc",
+                                             "msjh.ttc",       "simsun.ttc",   "malgun.ttf",
                                              KORVEL_DEBIAN_CJK};
-constexpr std::string_view kHanKorean[] = {"malgun.ttf",  "msyh.ttc",     "msjh.ttc",
-                                           "simsun.ttc",  "YuGothR.ttc",  "msgothic.ttc",
+constexpr std::string_view kHanKorean[] = {"malgun.ttf",     "msyh.ttc",    "msjh.ttc",
+                                           "simsun.ttc",     "YuGothR.ttc", "msgothic.ttc",
                                            KORVEL_DEBIAN_CJK};
 constexpr std::string_view kKana[] = {"YuGothR.ttc", "msgothic.ttc", "msyh.ttc", KORVEL_DEBIAN_CJK};
 constexpr std::string_view kHangul[] = {"malgun.ttf", "msyh.ttc", "YuGothR.ttc", KORVEL_DEBIAN_CJK};
 constexpr std::string_view kOther[] = {
-    "seguisym.ttf", "segoeui.ttf",  "arial.ttf", "gadugi.ttf", "ebrima.ttf",
+    "seguisym.ttf", "segoeui.ttf",  "arial.ttf", "gadugi.ttf",  "ebrima.ttf",
     "himalaya.ttf", "monbaiti.ttf", "msyi.ttf",  "sylfaen.ttf", "DroidSansFallbackFull.ttf"};
 #undef KORVEL_DEBIAN_CJK
 
@@ -158,8 +156,8 @@ bool TrueTypeFace::has_glyph(char32_t c) const {
 
 FontFallback::FontFallback(Opener open) : open_(std::move(open)) {}
 
-const FontFallback::Opened* FontFallback::opened(std::string_view file,
-                                                 std::map<std::string, Opened, std::less<>>& cache) {
+const FontFallback::Opened* FontFallback::opened(
+    std::string_view file, std::map<std::string, Opened, std::less<>>& cache) {
   auto it = cache.find(file);
   if (it == cache.end()) {
     Opened entry;

@@ -21,12 +21,12 @@
 enum class Script {
   Arabic,
   Hebrew,
-  Indic,      // Devanagari to Sinhala
-  Thai,       // Thai, Lao, Khmer
+  Indic,  // Devanagari to Sinhala
+  Thai,   // Thai, Lao, Khmer
   Myanmar,
   Ethiopic,
-  Han,        // Chinese characters, CJK punctuation and full-width forms
-  Kana,       // Japanese hiragana and katakana
+  Han,   // Chinese characters, CJK punctuation and full-width forms
+  Kana,  // Japanese hiragana and katakana
   Hangul,
   Other,
 };

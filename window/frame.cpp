@@ -7,10 +7,10 @@
 #include "imgui_internal.h"
 #include "window/buttons.h"
 #include "window/header.h"
+#include "window/identity.h"
 #include "window/look.h"
 #include "window/pages.h"
 #include "window/right_to_left_area.h"
-#include "window/identity.h"
 
 namespace {
 
@@ -62,9 +62,7 @@ void carry_out_request(FrameContext& frame, const ControlRequest& request) {
     case ControlRequest::Kind::kDefaultAction:
       if (control->enabled && control->action != Command::kNone) frame.perform(control->action);
       return;
-    case ControlRequest::Kind::kFocus:
-      frame.controls.focus(*control);
-      return;
+    case ControlRequest::Kind::kFocus: frame.controls.focus(*control); return;
     case ControlRequest::Kind::kSetValue:
       if (control->role != Role::kField || !control->enabled) return;
       // The field shows it from the next frame on.

@@ -56,7 +56,8 @@ std::vector<char32_t> drawn_code_points(std::string_view utf8) {
 
 std::vector<std::string_view> outside_texts(const InstallerApp& app) {
   std::vector<std::string_view> texts{app.folder};
-  if (const auto* failed = std::get_if<Failed>(&app.stage)) texts.push_back(failed->failure.message);
+  if (const auto* failed = std::get_if<Failed>(&app.stage))
+    texts.push_back(failed->failure.message);
   return texts;
 }
 

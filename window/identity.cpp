@@ -4,7 +4,9 @@
 
 namespace identity {
 
-std::string window_title() { return platform::format_message("Installation de KORVEL {}", kVersionText); }
+std::string window_title() {
+  return platform::format_message("Installation de KORVEL {}", kVersionText);
+}
 
 std::string version_label() { return platform::format_message("Version {}", kVersionText); }
 

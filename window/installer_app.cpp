@@ -58,28 +58,20 @@ bool carry_out(InstallerApp& app, Command command, const WindowServices& service
       if (can_start_installation(app)) start_installation(app, repaint, services.install);
       return false;
     case Command::kCancel:
-    case Command::kClose:
-      return true;
+    case Command::kClose: return true;
     case Command::kFinish:
       // Blocks while the shortcut's PowerShell runs.
       return finish_installation(app, services);
-    case Command::kRetry:
-      retry(app);
-      return false;
+    case Command::kRetry: retry(app); return false;
     case Command::kBrowse:
       if (std::optional<std::string> picked =
               browse_for_folder(app.trimmed_folder(), services.pick_folder)) {
         app.folder = std::move(*picked);
       }
       return false;
-    case Command::kToggleShortcut:
-      app.create_shortcut = !app.create_shortcut;
-      return false;
-    case Command::kToggleLaunch:
-      app.launch_after = !app.launch_after;
-      return false;
-    case Command::kNone:
-      return false;
+    case Command::kToggleShortcut: app.create_shortcut = !app.create_shortcut; return false;
+    case Command::kToggleLaunch: app.launch_after = !app.launch_after; return false;
+    case Command::kNone: return false;
   }
   return false;
 }

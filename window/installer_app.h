@@ -58,8 +58,8 @@ inline constexpr std::chrono::nanoseconds kInstallingFramePeriod = std::chrono::
 // Shows a folder dialog titled `title` opened on `start_folder`, and blocks
 // until it closes; the chosen folder, or none when cancelled or when no
 // dialog could be shown.
-using FolderPicker =
-    std::function<std::optional<std::string>(const std::string& title, const std::string& start_folder)>;
+using FolderPicker = std::function<std::optional<std::string>(const std::string& title,
+                                                              const std::string& start_folder)>;
 
 // What the window asks of the world outside it. The program passes the real
 // ones (the built-in package, PowerShell, the process launcher, the system's

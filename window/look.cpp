@@ -46,9 +46,8 @@ ImFont* add_font(std::span<const std::uint8_t> ttf, float pixels, const ImWchar*
     // would double their room in the atlas for little gain.
     config.OversampleH = 1;
   }
-  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(ttf.data()),
-                                                    static_cast<int>(ttf.size()), pixels, &config,
-                                                    ranges);
+  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(
+      const_cast<std::uint8_t*>(ttf.data()), static_cast<int>(ttf.size()), pixels, &config, ranges);
 }
 
 // Builds the fonts into the atlas for `scale`: the base ranges in every font,

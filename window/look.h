@@ -46,11 +46,11 @@ inline const ImVec2 kButtonPadding{14.0f, 6.0f};
 // messages): any letter of them that DejaVu Sans lacks (Chinese, Japanese,
 // Korean, Thai, ...) comes from the system's fonts.
 struct Fonts {
-  ImFont* text = nullptr;       // regular, kDefaultTextSize: the default font
-  ImFont* strong15 = nullptr;   // bold, 15 points
-  ImFont* strong16 = nullptr;   // bold, 16 points
-  ImFont* strong18 = nullptr;   // bold, 18 points
-  ImFont* title36 = nullptr;    // regular, 36 points
+  ImFont* text = nullptr;      // regular, kDefaultTextSize: the default font
+  ImFont* strong15 = nullptr;  // bold, 15 points
+  ImFont* strong16 = nullptr;  // bold, 16 points
+  ImFont* strong18 = nullptr;  // bold, 18 points
+  ImFont* title36 = nullptr;   // regular, 36 points
 };
 
 // Sets up the current GUI context for `scale` (the display's scale factor,

@@ -28,9 +28,7 @@ constexpr DWORD kWindowExStyle = 0;
 
 constexpr float kDefaultDpi = 96.0f;
 
-std::string last_error_text() {
-  return platform::os_error_text(static_cast<int>(GetLastError()));
-}
+std::string last_error_text() { return platform::os_error_text(static_cast<int>(GetLastError())); }
 
 // Messages that change what the window should show.
 bool is_display_event(UINT message) {
@@ -116,16 +114,22 @@ std::pair<FramePacing::Input, int> input_of(const MSG& m) {
   using Input = FramePacing::Input;
   const int x_button = GET_XBUTTON_WPARAM(m.wParam) == XBUTTON1 ? 3 : 4;
   switch (m.message) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: return {Input::kPress, 0};
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: return {Input::kPress, 1};
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: return {Input::kPress, 2};
-    case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: return {Input::kPress, x_button};
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return {Input::kPress, 0};
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: return {Input::kPress, 1};
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: return {Input::kPress, 2};
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: return {Input::kPress, x_button};
     case WM_LBUTTONUP: return {Input::kRelease, 0};
     case WM_RBUTTONUP: return {Input::kRelease, 1};
     case WM_MBUTTONUP: return {Input::kRelease, 2};
     case WM_XBUTTONUP: return {Input::kRelease, x_button};
-    case WM_KEYDOWN: case WM_SYSKEYDOWN: return {Input::kPress, 0x100 + static_cast<int>(m.wParam)};
-    case WM_KEYUP: case WM_SYSKEYUP: return {Input::kRelease, 0x100 + static_cast<int>(m.wParam)};
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return {Input::kPress, 0x100 + static_cast<int>(m.wParam)};
+    case WM_KEYUP:
+    case WM_SYSKEYUP: return {Input::kRelease, 0x100 + static_cast<int>(m.wParam)};
     default: return {Input::kOther, 0};
   }
 }
@@ -135,7 +139,8 @@ std::pair<FramePacing::Input, int> input_of(const MSG& m) {
 platform::MaybeError NativeWindow::create(std::unique_ptr<NativeWindow>* out) {
   std::unique_ptr<NativeWindow> self(new NativeWindow());
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  self->com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  self->com_ =
+      SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 
   // An icon that does not decode leaves the window with an empty icon.
   if (std::optional<RgbaImage> picture = decode_png_rgba(embedded_assets::icon_png())) {
@@ -227,7 +232,8 @@ void NativeWindow::wait(std::optional<std::chrono::steady_clock::duration> limit
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*limit).count();
     timeout = static_cast<DWORD>(std::clamp<long long>(ms, 0, INFINITE - 1));
   }
-  if (timeout != 0) MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  if (timeout != 0)
+    MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 NativeWindow::Events NativeWindow::take_events() { return std::exchange(events_, Events{}); }

@@ -47,9 +47,8 @@ bool PageControls::end_frame(int page, Seconds now) {
   }
   sort_visually(drawing_);
   const auto still_there = [&] {
-    return std::any_of(drawing_.begin(), drawing_.end(), [&](const Control& c) {
-      return c.focusable() && c.same_as(*focus_);
-    });
+    return std::any_of(drawing_.begin(), drawing_.end(),
+                       [&](const Control& c) { return c.focusable() && c.same_as(*focus_); });
   };
   if (choose_focus_ || (focus_ && !still_there())) {
     choose_focus_ = false;
@@ -95,7 +94,8 @@ std::optional<Command> PageControls::key(DialogKey key, bool shift, Seconds now)
       // In the field the arrows move the caret.
       if (focused == nullptr || focused->role == Role::kField) return std::nullopt;
       const bool back = key == DialogKey::kLeft || key == DialogKey::kUp;
-      const std::ptrdiff_t next = std::clamp<std::ptrdiff_t>(position + (back ? -1 : 1), 0, count - 1);
+      const std::ptrdiff_t next =
+          std::clamp<std::ptrdiff_t>(position + (back ? -1 : 1), 0, count - 1);
       move_focus(record_[stops[static_cast<std::size_t>(next)]]);
       return std::nullopt;
     }
@@ -105,9 +105,8 @@ std::optional<Command> PageControls::key(DialogKey key, bool shift, Seconds now)
     case DialogKey::kEnter: {
       if (!presses) return std::nullopt;
       if (focused != nullptr && focused->role == Role::kButton) return focused->action;
-      const auto primary = std::find_if(record_.begin(), record_.end(), [](const Control& c) {
-        return c.is_default && c.enabled;
-      });
+      const auto primary = std::find_if(record_.begin(), record_.end(),
+                                        [](const Control& c) { return c.is_default && c.enabled; });
       if (primary == record_.end()) return std::nullopt;
       return primary->action;
     }
@@ -126,9 +125,8 @@ std::optional<Command> PageControls::key(DialogKey key, bool shift, Seconds now)
 std::vector<ControlRequest> PageControls::take_requests() { return std::exchange(requests_, {}); }
 
 const Control* PageControls::find(Role role, const std::string& name) const {
-  const auto it = std::find_if(record_.begin(), record_.end(), [&](const Control& c) {
-    return c.role == role && c.name == name;
-  });
+  const auto it = std::find_if(record_.begin(), record_.end(),
+                               [&](const Control& c) { return c.role == role && c.name == name; });
   return it != record_.end() ? &*it : nullptr;
 }
 

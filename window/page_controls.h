@@ -85,11 +85,11 @@ class PageControls {
 
   // Ends the frame's record. `page` is the page at the end of the drawing:
   // a button pressed during the drawing may have changed it, and such a
-  // frame's record mixes two pages, so it is dropped. A new page gets its first focus: the field if it has one,
-  // otherwise the default button when it is enabled, otherwise the first
-  // control that takes the focus. A page change after the first page starts
-  // the guard at `now`. True when the focus moved without the frame showing
-  // it yet, or the record was dropped: the window should draw again.
+  // frame's record mixes two pages, so it is dropped. A new page gets its first focus: the field if
+  // it has one, otherwise the default button when it is enabled, otherwise the first control that
+  // takes the focus. A page change after the first page starts the guard at `now`. True when the
+  // focus moved without the frame showing it yet, or the record was dropped: the window should draw
+  // again.
   bool end_frame(int page, Seconds now);
 
   // A dialog key pressed at `now`, Shift held or not, acting on the last

@@ -84,8 +84,8 @@ void folder_page(FrameContext& frame) {
   bool browse = false;
   {
     look::ButtonPadding padding;
-    browse = widgets::button(frame, "Parcourir…", ImVec2(0.0f, 0.0f), Command::kBrowse, true,
-                             false, look::kAccent);
+    browse = widgets::button(frame, "Parcourir…", ImVec2(0.0f, 0.0f), Command::kBrowse, true, false,
+                             look::kAccent);
   }
   ImGui::SetCursorPos(row);
   ImGui::Dummy(ImVec2(0.0f, row_height));
@@ -97,16 +97,16 @@ void folder_page(FrameContext& frame) {
   switch (folder_note(app.folder)) {
     case FolderNote::ProgramFiles:
       note_box(frame,
-          "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). "
-          "Dans « Program Files », ce n'est possible qu'avec les droits d'administrateur : "
-          "préférez C:\\KORVEL.",
-          look::kWarning);
+               "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). "
+               "Dans « Program Files », ce n'est possible qu'avec les droits d'administrateur : "
+               "préférez C:\\KORVEL.",
+               look::kWarning);
       break;
     case FolderNote::AlreadyInstalled:
       note_box(frame,
-          "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos "
-          "symboles, profils et réglages sont conservés.",
-          look::kAccent);
+               "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos "
+               "symboles, profils et réglages sont conservés.",
+               look::kAccent);
       break;
     case FolderNote::WillBeCreated:
       label(frame, "Le dossier sera créé s'il n'existe pas.", nullptr, look::kSecondaryText);
@@ -114,10 +114,12 @@ void folder_page(FrameContext& frame) {
   }
 
   extra_space(12.0f);
-  label(frame, platform::format_message("Espace nécessaire : {} Mo environ.",
-                       std::to_string(required_megabytes(app.total_bytes))),
+  label(frame,
+        platform::format_message("Espace nécessaire : {} Mo environ.",
+                                 std::to_string(required_megabytes(app.total_bytes))),
         nullptr, look::kSecondaryText);
-  label(frame, "Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr, look::kSecondaryText);
+  label(frame, "Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr,
+        look::kSecondaryText);
 }
 
 void progress_page(FrameContext& frame) {
@@ -144,7 +146,7 @@ void completion_page(FrameContext& frame, const InstallSummary& summary) {
         platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
   if (summary.symbols_kept != 0) {
     label(frame, platform::format_message("{} symboles déjà présents ont été conservés tels quels.",
-                         std::to_string(summary.symbols_kept)));
+                                          std::to_string(summary.symbols_kept)));
   }
   extra_space(10.0f);
   const std::string shortcut =

@@ -73,10 +73,8 @@ bool SingleWindow::claim() {
       case WAIT_ABANDONED:  // the other installer ended without releasing
         owned_ = true;
         return true;
-      case WAIT_TIMEOUT:
-        break;
-      default:
-        return true;  // the wait failed: nothing tells another window is there
+      case WAIT_TIMEOUT: break;
+      default: return true;  // the wait failed: nothing tells another window is there
     }
     if (GetTickCount64() >= deadline) return false;
   }

@@ -47,8 +47,8 @@ Rect item_rect() {
   return {min.x, min.y, max.x, max.y};
 }
 
-void label(FrameContext& frame, const std::string& text, ImFont* font,
-           std::optional<ImU32> colour, bool wrap) {
+void label(FrameContext& frame, const std::string& text, ImFont* font, std::optional<ImU32> colour,
+           bool wrap) {
   if (font != nullptr) ImGui::PushFont(font);
   if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
   if (wrap) ImGui::PushTextWrapPos(0.0f);
@@ -130,8 +130,9 @@ void text_field(FrameContext& frame, const char* id, const std::string& name, st
     // the pointer is pressed, on another control or anywhere: that press
     // would be lost.
     g.NavActivateInputId = field;
-    g.NavActivateFlags = ImGuiActivateFlags_PreferInput |
-                         (select_all ? ImGuiActivateFlags_None : ImGuiActivateFlags_TryToPreserveState);
+    g.NavActivateFlags =
+        ImGuiActivateFlags_PreferInput |
+        (select_all ? ImGuiActivateFlags_None : ImGuiActivateFlags_TryToPreserveState);
   }
   ImGui::SetNextItemWidth(width);
   ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,

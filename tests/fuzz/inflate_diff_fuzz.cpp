@@ -23,9 +23,10 @@ using inflater_compare::Agreement;
 unsigned long long counts[5];
 
 void print_counts() {
-  std::fprintf(stderr,
-               "inflate_diff: alike %llu, incomplete code %llu, held back %llu, damage seen first %llu\n",
-               counts[0], counts[1], counts[2], counts[3]);
+  std::fprintf(
+      stderr,
+      "inflate_diff: alike %llu, incomplete code %llu, held back %llu, damage seen first %llu\n",
+      counts[0], counts[1], counts[2], counts[3]);
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) {
     package.assign(data + 1, data + size);
   } else {
-    static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE,
+                                          Z_FIXED};
     package = inflater_compare::zlib_deflate({data + 1, size - 1}, (data[0] >> 1) % 10,
                                              kStrategies[(data[0] >> 5) % 5]);
   }

@@ -20,9 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kMessages[] = {
-    "Impossible de créer le dossier ", "Paquet illisible : ", "Paquet illisible (nom de fichier)",
-    "Paquet illisible (chemin ",       "Impossible de créer ", "KORVEL est peut-être ouvert",
-    "Impossible d'écrire ",            "Écriture de ",
+    "Impossible de créer le dossier ",
+    "Paquet illisible : ",
+    "Paquet illisible (nom de fichier)",
+    "Paquet illisible (chemin ",
+    "Impossible de créer ",
+    "KORVEL est peut-être ouvert",
+    "Impossible d'écrire ",
+    "Écriture de ",
 };
 
 const fs::path& sandbox() {

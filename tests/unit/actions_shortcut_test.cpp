@@ -38,7 +38,8 @@ TEST(ActionsShortcutTest, InstalledProgramPathJoinRule) {
   // The program is where the installation put it: in the folder Windows
   // made, without the spaces and dots that end a component.
   EXPECT_EQ(installed_program_path(R"(C:\KORVEL .)"), R"(C:\KORVEL\vantorel.exe)");
-  EXPECT_EQ(installed_program_path(R"(C:\Logiciels \KORVEL\)"), R"(C:\Logiciels\KORVEL\vantorel.exe)");
+  EXPECT_EQ(installed_program_path(R"(C:\Logiciels \KORVEL\)"),
+            R"(C:\Logiciels\KORVEL\vantorel.exe)");
 #else
   EXPECT_EQ(installed_program_path("/opt/KORVEL"), "/opt/KORVEL/vantorel.exe");
   EXPECT_EQ(installed_program_path("/opt/KORVEL/"), "/opt/KORVEL/vantorel.exe");

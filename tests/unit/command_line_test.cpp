@@ -7,6 +7,7 @@
 
 #ifdef _WIN32
 #include "platform/win32_util.h"  // windows.h, which shellapi.h needs first
+
 #include <shellapi.h>
 #endif
 
@@ -23,14 +24,14 @@ const QuoteCase kQuoteCases[] = {
     {R"()", R"("")"},
     {R"(a b)", R"("a b")"},
     {"a\tb", "\"a\tb\""},
-    {R"(C:\KORVEL\)", R"(C:\KORVEL\)"},                       // nothing to quote: backslashes literal
+    {R"(C:\KORVEL\)", R"(C:\KORVEL\)"},  // nothing to quote: backslashes literal
     {R"(\\serveur\partage)", R"(\\serveur\partage)"},
-    {R"(C:\Mes logiciels\)", R"("C:\Mes logiciels\\")"},      // one trailing backslash, doubled
-    {R"(C:\Mes logiciels\\)", R"("C:\Mes logiciels\\\\")"},   // two trailing, four
-    {R"(a\\b c)", R"("a\\b c")"},                              // inside, not before a quote: as is
+    {R"(C:\Mes logiciels\)", R"("C:\Mes logiciels\\")"},     // one trailing backslash, doubled
+    {R"(C:\Mes logiciels\\)", R"("C:\Mes logiciels\\\\")"},  // two trailing, four
+    {R"(a\\b c)", R"("a\\b c")"},                            // inside, not before a quote: as is
     {R"(")", R"("\"")"},
     {R"(a"b)", R"("a\"b")"},
-    {R"(a\"b)", R"("a\\\"b")"},                                // one backslash before a quote: 2n+1
+    {R"(a\"b)", R"("a\\\"b")"},  // one backslash before a quote: 2n+1
     {R"(a\\"b)", R"("a\\\\\"b")"},
     {R"(\"")", R"("\\\"\"")"},
     {R"(""")", R"("\"\"\"")"},
@@ -38,7 +39,7 @@ const QuoteCase kQuoteCases[] = {
     {R"( )", R"(" ")"},
     {R"('L''atelier')", R"('L''atelier')"},
     {"Bureau d’études é", "\"Bureau d’études é\""},
-    {"a\nb", "a\nb"},                                          // only space and tab separate
+    {"a\nb", "a\nb"},  // only space and tab separate
     {R"($s=(New-Object -ComObject WScript.Shell);$s.WorkingDirectory='C:\KORVEL\')",
      R"x("$s=(New-Object -ComObject WScript.Shell);$s.WorkingDirectory='C:\KORVEL\'")x"},
 };

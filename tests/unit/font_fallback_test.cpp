@@ -16,15 +16,15 @@ TEST(FontFallbackTest, ScriptsOfLetters) {
     char32_t c;
     Script script;
   } cases[] = {
-      {U'ש', Script::Hebrew},    {0xFB2A, Script::Hebrew},  {U'ع', Script::Arabic},
-      {0xFEFB, Script::Arabic},  {U'क', Script::Indic},     {U'ก', Script::Thai},
-      {0x1780, Script::Thai},    {0x1000, Script::Myanmar}, {0x1200, Script::Ethiopic},
-      {U'中', Script::Han},      {0x3001, Script::Han},     {0xFF21, Script::Han},
-      {0x9FFF, Script::Han},     {U'あ', Script::Kana},     {U'カ', Script::Kana},
-      {0xFF71, Script::Kana},    {U'한', Script::Hangul},   {0x3131, Script::Hangul},
-      {0x1100, Script::Hangul},  {0xFFA1, Script::Hangul},  {U'Ж', Script::Other},
-      {U'Ω', Script::Other},     {0x0F40, Script::Other},   {0x058F, Script::Other},
-      {0x0590, Script::Hebrew},  {0xFFFD, Script::Other},
+      {U'ש', Script::Hebrew},   {0xFB2A, Script::Hebrew},  {U'ع', Script::Arabic},
+      {0xFEFB, Script::Arabic}, {U'क', Script::Indic},     {U'ก', Script::Thai},
+      {0x1780, Script::Thai},   {0x1000, Script::Myanmar}, {0x1200, Script::Ethiopic},
+      {U'中', Script::Han},     {0x3001, Script::Han},     {0xFF21, Script::Han},
+      {0x9FFF, Script::Han},    {U'あ', Script::Kana},     {U'カ', Script::Kana},
+      {0xFF71, Script::Kana},   {U'한', Script::Hangul},   {0x3131, Script::Hangul},
+      {0x1100, Script::Hangul}, {0xFFA1, Script::Hangul},  {U'Ж', Script::Other},
+      {U'Ω', Script::Other},    {0x0F40, Script::Other},   {0x058F, Script::Other},
+      {0x0590, Script::Hebrew}, {0xFFFD, Script::Other},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(script_of(c.c), c.script) << std::hex << static_cast<unsigned>(c.c);

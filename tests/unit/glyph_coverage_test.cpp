@@ -34,8 +34,11 @@ TEST(GlyphCoverageTest, CodePointsAsTheToolkitDrawsThem) {
 
 TEST(GlyphCoverageTest, TheWindowsOwnTextsNeedNothingBeyondTheBase) {
   GlyphCoverage coverage;
-  const Texts texts{"C:\\KORVEL", "Créer le raccourci « KORVEL - Vantorel » sur le bureau",
-                    "Installation en cours…", "✔ KORVEL est installé", "Œuvre – 12 € ‹›",
+  const Texts texts{"C:\\KORVEL",
+                    "Créer le raccourci « KORVEL - Vantorel » sur le bureau",
+                    "Installation en cours…",
+                    "✔ KORVEL est installé",
+                    "Œuvre – 12 € ‹›",
                     "\xFF\xFE not text"};
   EXPECT_FALSE(coverage.take(texts));
   EXPECT_TRUE(coverage.extras().empty());

@@ -111,7 +111,8 @@ std::string read_records(std::unique_ptr<Inflater> inflater) {
     if (auto error = reader.read(&kind, 1, &count)) return transcript + at + "kind: " + *error;
     if (count == 0) return transcript + "end";
     std::uint8_t length[2];
-    if (auto error = reader.read_exact(length, 2)) return transcript + at + "name length: " + *error;
+    if (auto error = reader.read_exact(length, 2))
+      return transcript + at + "name length: " + *error;
     std::string name(little_endian(length, 2), '\0');
     if (auto error = reader.read_exact(reinterpret_cast<std::uint8_t*>(name.data()), name.size())) {
       return transcript + at + "name: " + *error;
@@ -132,7 +133,8 @@ std::string read_records(std::unique_ptr<Inflater> inflater) {
       copied += n;
       return platform::MaybeError();
     });
-    transcript += "file " + name + " " + std::to_string(size) + " " + std::to_string(hash) + bad_piece + "\n";
+    transcript +=
+        "file " + name + " " + std::to_string(size) + " " + std::to_string(hash) + bad_piece + "\n";
     if (error) return transcript + at + "contents after " + std::to_string(copied) + ": " + *error;
   }
 }
@@ -165,15 +167,16 @@ Comparison compare(std::span<const std::uint8_t> compressed, bool in_other_piece
                                : read_streams(compressed);
   const std::string last = zlib_records.substr(zlib_records.rfind('\n') + 1);
   if (zlib_records == isal_records &&
-      (!in_other_pieces || (r.same == r.zlib_total && r.same == r.isal_total && r.zlib_end == r.isal_end))) {
+      (!in_other_pieces ||
+       (r.same == r.zlib_total && r.same == r.isal_total && r.zlib_end == r.isal_end))) {
     return {Agreement::kSame, last};
   }
 
   const std::string refusal = zlib_refusal(compressed);
-  const std::string details =
-      "zlib: " + std::to_string(r.zlib_total) + " bytes, then " + r.zlib_end +
-      (refusal.empty() ? "" : " (" + refusal + ")") + "; ISA-L: " + std::to_string(r.isal_total) +
-      " bytes, then " + r.isal_end + "; alike for " + std::to_string(r.same) + " bytes";
+  const std::string details = "zlib: " + std::to_string(r.zlib_total) + " bytes, then " +
+                              r.zlib_end + (refusal.empty() ? "" : " (" + refusal + ")") +
+                              "; ISA-L: " + std::to_string(r.isal_total) + " bytes, then " +
+                              r.isal_end + "; alike for " + std::to_string(r.same) + " bytes";
   const bool zlib_prefix = r.same == r.zlib_total;
   const bool isal_prefix = r.same == r.isal_total;
   const bool incomplete_code = refusal == "invalid code lengths set" ||
@@ -186,10 +189,12 @@ Comparison compare(std::span<const std::uint8_t> compressed, bool in_other_piece
       r.zlib_total - r.isal_total <= 2) {
     return {Agreement::kHeldBack, details};
   }
-  if (r.zlib_end == kIncompleteDeflate && r.isal_end == kCorruptDeflate && zlib_prefix && isal_prefix) {
+  if (r.zlib_end == kIncompleteDeflate && r.isal_end == kCorruptDeflate && zlib_prefix &&
+      isal_prefix) {
     return {Agreement::kDamageSeenFirst, details};
   }
-  if (zlib_records == isal_records) return {Agreement::kDifferent, details + "\nalike record by record"};
+  if (zlib_records == isal_records)
+    return {Agreement::kDifferent, details + "\nalike record by record"};
   return {Agreement::kDifferent,
           details + "\nrecord by record, zlib:\n" + zlib_records + "\nISA-L:\n" + isal_records};
 }
@@ -216,7 +221,8 @@ GuardedCopy::GuardedCopy(std::span<const std::uint8_t> bytes) : size_(bytes.size
   GetSystemInfo(&info);
   const std::size_t page = info.dwPageSize;
   mapped_ = (size_ + page - 1) / page * page + page;
-  base_ = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, mapped_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  base_ = static_cast<std::uint8_t*>(
+      VirtualAlloc(nullptr, mapped_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   DWORD old = 0;
   if (!base_ || !VirtualProtect(base_ + mapped_ - page, page, PAGE_NOACCESS, &old)) std::abort();
   std::uint8_t* data = base_ + mapped_ - page - size_;

@@ -1,10 +1,9 @@
 // The installer's inflater, ISA-L, against the reference, zlib: on the fuzz
 // seeds, on damaged packages of every kind and on cut and bit-flipped copies
-// of the package the build makes (the one the installer carries), the package reader gives the same bytes and ends
-// the same way over both, record by record and as a whole stream, save for
-// the known differences between the libraries (inflater_compare.h). Every
-// package is read from a copy that ends where an inaccessible page begins, so
-// a read past its end fails the test.
+// of the package the build makes (the one the installer carries), the package reader gives the same
+// bytes and ends the same way over both, record by record and as a whole stream, save for the known
+// differences between the libraries (inflater_compare.h). Every package is read from a copy that
+// ends where an inaccessible page begins, so a read past its end fails the test.
 #include "inflater_compare.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +112,8 @@ TEST(InflaterDifferentialTest, FuzzSeedsReadAlike) {
 }
 
 TEST(InflaterDifferentialTest, DamagedPackagesReadAlike) {
-  const Bytes good = test::package({test::file("a.txt", std::string(100000, 'a')),
-                                    test::dir("d"), test::file("d/b.bin", "bbb")});
+  const Bytes good = test::package({test::file("a.txt", std::string(100000, 'a')), test::dir("d"),
+                                    test::file("d/b.bin", "bbb")});
   const Bytes records = test::serialize({test::file("abc.txt", "contents")});
 
   Bytes trailing = good;
@@ -124,17 +123,17 @@ TEST(InflaterDifferentialTest, DamagedPackagesReadAlike) {
   // own blocks closed by a full flush.
   BitWriter stored_only;
   stored_only.stored(bytes_of("abc"), false);
-  const Bytes flushed = inflater_compare::zlib_deflate(bytes_of(std::string(30000, 'x') + "tail"), 6,
-                                                      Z_DEFAULT_STRATEGY, false);
+  const Bytes flushed = inflater_compare::zlib_deflate(bytes_of(std::string(30000, 'x') + "tail"),
+                                                       6, Z_DEFAULT_STRATEGY, false);
 
   // A match reaching before the start of the data, far enough from both ends
   // of the buffers that ISA-L takes its fast path.
   BitWriter too_far;
   too_far.header(true, 1);
   for (int i = 0; i < 2000; ++i) too_far.fixed('a' + i % 26);
-  too_far.fixed(257);             // length 3
-  too_far.code(22, 5);            // distances 2049 to 3072
-  too_far.bits(100, 10);          // 2149, with 2000 bytes written
+  too_far.fixed(257);     // length 3
+  too_far.code(22, 5);    // distances 2049 to 3072
+  too_far.bits(100, 10);  // 2149, with 2000 bytes written
   for (int i = 0; i < 100; ++i) too_far.fixed('z');
   too_far.fixed(256);
 
@@ -181,7 +180,8 @@ TEST(InflaterDifferentialTest, DamagedPackagesReadAlike) {
       {"distance code 30 after two windows", bad_distance.take()},
       {"literal/length code 286", bad_symbol.take()},
       {"stored lengths disagree", bad_stored.take()},
-      {"data ends after a kind byte", test::deflate_raw(Bytes(records.begin(), records.begin() + 1))},
+      {"data ends after a kind byte",
+       test::deflate_raw(Bytes(records.begin(), records.begin() + 1))},
       {"data ends inside a name", test::deflate_raw(Bytes(records.begin(), records.begin() + 5))},
       {"data ends inside a size", test::deflate_raw(Bytes(records.begin(), records.begin() + 14))},
       {"contents end early", test::deflate_raw(Bytes(records.begin(), records.end() - 3))},
@@ -224,7 +224,8 @@ TEST(InflaterDifferentialTest, KnownDifferencesShowAsDescribed) {
   };
   const auto read_through = compare_guarded(incomplete_code("aaaaae"));
   EXPECT_EQ(read_through.agreement, Agreement::kIncompleteCode) << read_through.details;
-  EXPECT_NE(read_through.details.find("ISA-L: 5 bytes, then end"), std::string::npos) << read_through.details;
+  EXPECT_NE(read_through.details.find("ISA-L: 5 bytes, then end"), std::string::npos)
+      << read_through.details;
   const auto unused_pattern = compare_guarded(incomplete_code("aaa!a"));
   EXPECT_EQ(unused_pattern.agreement, Agreement::kIncompleteCode) << unused_pattern.details;
   EXPECT_NE(unused_pattern.details.find("ISA-L: 3 bytes, then corrupt"), std::string::npos)

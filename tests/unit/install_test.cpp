@@ -92,9 +92,9 @@ TEST(InstallTest, PreservationIsForTheSymbolsFolderOnlyAndCaseSensitive) {
   const fs::path root = scratch.path();
   test::write_file(root / "Symboles" / "a.sym", "old");
   test::write_file(root / "symbolesX" / "b.sym", "old");
-  const InstallRun run = install(test::package({test::file("Symboles/a.sym", "new"),
-                                         test::file("symbolesX/b.sym", "new")}),
-                          scratch.str());
+  const InstallRun run = install(
+      test::package({test::file("Symboles/a.sym", "new"), test::file("symbolesX/b.sym", "new")}),
+      scratch.str());
   EXPECT_EQ(summary(run.outcome), (InstallSummary{2, 0}));
   EXPECT_EQ(test::read_file(root / "Symboles" / "a.sym"), "new");
   EXPECT_EQ(test::read_file(root / "symbolesX" / "b.sym"), "new");
@@ -104,7 +104,8 @@ TEST(InstallTest, EmptyPackageAndOddKindsAreValid) {
   test::ScratchDir scratch;
   EXPECT_EQ(summary(install(test::package({}), scratch.str()).outcome), (InstallSummary{0, 0}));
   // Any kind other than 1 is a file.
-  const InstallRun run = install(test::package({{7, "sept.bin", "7"}, {255, "max.bin", "x"}}), scratch.str());
+  const InstallRun run =
+      install(test::package({{7, "sept.bin", "7"}, {255, "max.bin", "x"}}), scratch.str());
   EXPECT_EQ(summary(run.outcome), (InstallSummary{2, 0}));
   EXPECT_EQ(test::read_file(scratch.path() / "sept.bin"), "7");
 }
@@ -133,9 +134,10 @@ TEST(InstallTest, RefusesUnreadableAndUnsafeNames) {
     for (const std::uint8_t kind : {0, 1}) {
       SCOPED_TRACE(c.name + " kind " + std::to_string(kind));
       test::ScratchDir scratch;
-      const InstallRun run = install(test::package({test::file("avant.txt", "a"), {kind, c.name, "x"},
-                                             test::file("apres.txt", "b")}),
-                              scratch.sub("cible"));
+      const InstallRun run = install(
+          test::package(
+              {test::file("avant.txt", "a"), {kind, c.name, "x"}, test::file("apres.txt", "b")}),
+          scratch.sub("cible"));
       EXPECT_EQ(failure(run.outcome), c.message);
       // Stops there: the record after it is not reached, the one before stays.
       EXPECT_TRUE(fs::exists(scratch.path() / "cible" / "avant.txt"));
@@ -203,14 +205,18 @@ TEST(InstallTest, FolderStandingWhereAFileGoes) {
   fs::create_directories(scratch.path() / "aide.html");
   fs::create_directories(scratch.path() / "vantorel.exe");
   const InstallRun other = install(test::package({test::file("aide.html", "x")}), scratch.str());
-  EXPECT_TRUE(failure(other.outcome).starts_with("Impossible d'écrire " + scratch.sub("aide.html") + " : "))
+  EXPECT_TRUE(
+      failure(other.outcome).starts_with("Impossible d'écrire " + scratch.sub("aide.html") + " : "))
       << failure(other.outcome);
   EXPECT_NE(failure(other.outcome).find(" (os error "), std::string::npos);
 
-  const InstallRun program = install(test::package({test::file("vantorel.exe", "x")}), scratch.str());
-  EXPECT_TRUE(failure(program.outcome)
-                  .starts_with("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n(" +
-                               scratch.sub("vantorel.exe") + " : "))
+  const InstallRun program =
+      install(test::package({test::file("vantorel.exe", "x")}), scratch.str());
+  EXPECT_TRUE(
+      failure(program.outcome)
+          .starts_with(
+              "KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n(" +
+              scratch.sub("vantorel.exe") + " : "))
       << failure(program.outcome);
   EXPECT_TRUE(failure(program.outcome).ends_with(")"));
 }
@@ -218,11 +224,15 @@ TEST(InstallTest, FolderStandingWhereAFileGoes) {
 TEST(InstallTest, FileStandingWhereAFolderGoes) {
   test::ScratchDir scratch;
   test::write_file(scratch.path() / "ressources", "a file");
-  const InstallRun as_record = install(test::package({test::dir("ressources/images")}), scratch.str());
-  EXPECT_TRUE(failure(as_record.outcome).starts_with("Impossible de créer " + scratch.sub("ressources/images") + " : "))
+  const InstallRun as_record =
+      install(test::package({test::dir("ressources/images")}), scratch.str());
+  EXPECT_TRUE(failure(as_record.outcome)
+                  .starts_with("Impossible de créer " + scratch.sub("ressources/images") + " : "))
       << failure(as_record.outcome);
-  const InstallRun as_parent = install(test::package({test::file("ressources/a/b.txt", "x")}), scratch.str());
-  EXPECT_TRUE(failure(as_parent.outcome).starts_with("Impossible de créer " + scratch.sub("ressources/a") + " : "))
+  const InstallRun as_parent =
+      install(test::package({test::file("ressources/a/b.txt", "x")}), scratch.str());
+  EXPECT_TRUE(failure(as_parent.outcome)
+                  .starts_with("Impossible de créer " + scratch.sub("ressources/a") + " : "))
       << failure(as_parent.outcome);
 }
 
@@ -244,7 +254,8 @@ TEST(InstallTest, ReadOnlyFileIsNotOverwritten) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const InstallRun run = install(test::package({test::file("aide.txt", "nouveau")}), scratch.str());
-  EXPECT_TRUE(failure(run.outcome).starts_with("Impossible d'écrire " + scratch.sub("aide.txt") + " : "))
+  EXPECT_TRUE(
+      failure(run.outcome).starts_with("Impossible d'écrire " + scratch.sub("aide.txt") + " : "))
       << failure(run.outcome);
   EXPECT_EQ(test::read_file(path), "ancien");
 }
@@ -284,7 +295,8 @@ TEST(InstallTest, EmptyTargetInstallsIntoTheCurrentFolder) {
   test::ScratchDir scratch;
   const fs::path before = fs::current_path();
   fs::current_path(scratch.path());
-  const InstallRun run = install(test::package({test::file("ici.txt", "ici"), test::dir("sous")}), "");
+  const InstallRun run =
+      install(test::package({test::file("ici.txt", "ici"), test::dir("sous")}), "");
   fs::current_path(before);
   EXPECT_EQ(summary(run.outcome), (InstallSummary{1, 0}));
   EXPECT_EQ(test::read_file(scratch.path() / "ici.txt"), "ici");
@@ -309,8 +321,9 @@ TEST(InstallTest, LargeFileStreamsThroughIntact) {
 // contents still inflates, so only the digest can tell.
 std::vector<std::uint8_t> stored_deflate(const std::vector<std::uint8_t>& bytes) {
   const auto n = static_cast<std::uint16_t>(bytes.size());
-  std::vector<std::uint8_t> out = {0x01, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                                   static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)};
+  std::vector<std::uint8_t> out = {0x01, static_cast<std::uint8_t>(n),
+                                   static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(~n),
+                                   static_cast<std::uint8_t>(~n >> 8)};
   out.insert(out.end(), bytes.begin(), bytes.end());
   return out;
 }
@@ -338,7 +351,8 @@ TEST(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
     test::ScratchDir scratch;
     const InstallRun run = install(damages[2].package, scratch.str());
     EXPECT_EQ(summary(run.outcome), (InstallSummary{5, 0}));
-    EXPECT_EQ(test::read_file(scratch.path() / "symboles" / "Sanitaire" / "Lavabo.sym"), "lavabo v3");
+    EXPECT_EQ(test::read_file(scratch.path() / "symboles" / "Sanitaire" / "Lavabo.sym"),
+              "lavabo v3");
   }
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
@@ -346,8 +360,10 @@ TEST(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
     const std::string target = scratch.sub("KORVEL");
     ProgressCounter progress;
     test::RecordingRepaint repaint;
-    const InstallOutcome outcome = install_checked_package(d.package, digest, target, progress, repaint);
-    EXPECT_EQ(failure(outcome), "Le programme d'installation est endommagé : téléchargez-le à nouveau.");
+    const InstallOutcome outcome =
+        install_checked_package(d.package, digest, target, progress, repaint);
+    EXPECT_EQ(failure(outcome),
+              "Le programme d'installation est endommagé : téléchargez-le à nouveau.");
     EXPECT_FALSE(fs::exists(scratch.path() / "KORVEL"));
     EXPECT_EQ(progress.load(), 0u);
     EXPECT_TRUE(repaint.requests().empty());
@@ -371,8 +387,8 @@ TEST(PackageDigestTest, PiecesGiveTheOnePassDigest) {
     b = static_cast<std::uint8_t>(x >> 24);
   }
   const PackageDigest whole = package_digest(bytes.data(), bytes.size());
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{240}, std::size_t{4096},
-                                  std::size_t{262144}, bytes.size()}) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{240},
+                                  std::size_t{4096}, std::size_t{262144}, bytes.size()}) {
     PackageDigestStream stream;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       stream.add(bytes.data() + at, std::min(piece, bytes.size() - at));

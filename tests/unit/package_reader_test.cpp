@@ -80,7 +80,8 @@ TEST(PackageReaderTest, ReportsEachKindOfBadStream) {
 
 TEST(PackageReaderTest, BytesBeforeTheDamageComeFirstThenTheErrorStays) {
   // A stored block of 5 bytes, not final, then a block of the reserved type.
-  const std::vector<std::uint8_t> stream = {0x00, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o', 0x07};
+  const std::vector<std::uint8_t> stream = {0x00, 0x05, 0x00, 0xFA, 0xFF, 'h',
+                                            'e',  'l',  'l',  'o',  0x07};
   for (const Choice& inflater : kInflaters) {
     SCOPED_TRACE(inflater.name);
     PackageReader reader(inflater.make(stream));

@@ -60,9 +60,10 @@ TEST(ControlRecordTest, VisualOrderReadsRowsTopDownEachLeftToRight) {
   frame(pc, folder_page(), kFolderPage, 0.0);
   std::vector<std::string> names;
   for (const Control& c : pc.record()) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Dossier d'installation", "Dossier d'installation",
-                                             "Parcourir…", "Le dossier sera créé s'il n'existe pas.",
-                                             "Version 0.8.1", "Annuler", "Installer"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Dossier d'installation", "Dossier d'installation",
+                                      "Parcourir…", "Le dossier sera créé s'il n'existe pas.",
+                                      "Version 0.8.1", "Annuler", "Installer"}));
   EXPECT_EQ(pc.record()[1].role, Role::kField) << "the field before the button it is centred on";
 }
 
@@ -71,35 +72,32 @@ TEST(ControlRecordTest, EventsTellAReaderWhatChanged) {
   std::vector<Control> before = folder_page();
   sort_visually(before);
   std::vector<Control> after = before;
-  after[1].value = "D:\\KORVEL";           // the field's text
+  after[1].value = "D:\\KORVEL";                    // the field's text
   after[3].name = "KORVEL est déjà installé ici.";  // the note under it
-  after[6].enabled = false;                // "Installer"
-  after[2].focused = true;                 // "Parcourir…"
-  EXPECT_EQ(control_events(before, after),
-            (std::vector<ControlEvent>{{Kind::kValueChange, 2},
-                                       {Kind::kFocus, 3},
-                                       {Kind::kNameChange, 4},
-                                       {Kind::kStateChange, 7}}));
+  after[6].enabled = false;                         // "Installer"
+  after[2].focused = true;                          // "Parcourir…"
+  EXPECT_EQ(control_events(before, after), (std::vector<ControlEvent>{{Kind::kValueChange, 2},
+                                                                      {Kind::kFocus, 3},
+                                                                      {Kind::kNameChange, 4},
+                                                                      {Kind::kStateChange, 7}}));
   EXPECT_TRUE(control_events(after, after).empty());
 
   std::vector<Control> other = failure_page();
   sort_visually(other);
   other[1].focused = true;  // "Réessayer"
-  EXPECT_EQ(control_events(before, other),
-            (std::vector<ControlEvent>{{Kind::kReorder, 0},
-                                       {Kind::kNameChange, 1},
-                                       {Kind::kNameChange, 2},
-                                       {Kind::kNameChange, 3},
-                                       {Kind::kFocus, 2}}))
+  EXPECT_EQ(control_events(before, other), (std::vector<ControlEvent>{{Kind::kReorder, 0},
+                                                                      {Kind::kNameChange, 1},
+                                                                      {Kind::kNameChange, 2},
+                                                                      {Kind::kNameChange, 3},
+                                                                      {Kind::kFocus, 2}}))
       << "another page: reorder, the children renamed, then where the focus is";
   std::vector<Control> longer = other;
   longer.insert(longer.begin(), before.begin(), before.begin() + 2);
   longer[3].focused = false;
-  EXPECT_EQ(control_events(before, longer),
-            (std::vector<ControlEvent>{{Kind::kReorder, 0},
-                                       {Kind::kNameChange, 3},
-                                       {Kind::kNameChange, 4},
-                                       {Kind::kNameChange, 5}}))
+  EXPECT_EQ(control_events(before, longer), (std::vector<ControlEvent>{{Kind::kReorder, 0},
+                                                                       {Kind::kNameChange, 3},
+                                                                       {Kind::kNameChange, 4},
+                                                                       {Kind::kNameChange, 5}}))
       << "children that keep their text are not renamed; new ones are";
 }
 

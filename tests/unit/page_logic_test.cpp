@@ -65,7 +65,7 @@ TEST(PickedFolderTest, AppendsTheProductFolderUnlessAlreadyThere) {
     std::string picked;
     std::string expected;
   } cases[] = {
-      {f("Ancien"), f("Ancien")},                         // an installation stays
+      {f("Ancien"), f("Ancien")},  // an installation stays
       {f("Dossier"), platform::path_join(f("Dossier"), "KORVEL")},
       {f("Vide"), platform::path_join(f("Vide"), "KORVEL")},
       {f("korvel"), f("korvel")},
@@ -108,11 +108,8 @@ TEST(ProgressFiguresTest, SpaceAndPercentages) {
     std::uint64_t done;
     const char* text;
   } cases[] = {
-      {0, "0%"},
-      {total / 2, "50%"},
-      {total * 999 / 1000, "99%"},  // 99.9 % is not yet 100 %
-      {total, "100%"},
-      {total * 2, "100%"},  // a counter above the total shows a full bar
+      {0, "0%"},       {total / 2, "50%"},  {total * 999 / 1000, "99%"},  // 99.9 % is not yet 100 %
+      {total, "100%"}, {total * 2, "100%"},  // a counter above the total shows a full bar
   };
   for (const auto& c : cases) {
     const float fraction = progress_fraction(c.done, total);

@@ -56,26 +56,26 @@ TEST(PathsTest, WindowsFolderAsCreated) {
     const char* expected;
   } cases[] = {
       {"C:\\KORVEL", "C:\\KORVEL"},
-      {"C:\\KORVEL ", "C:\\KORVEL"},                      // trailing space
-      {"C:\\KORVEL.", "C:\\KORVEL"},                      // trailing dot
-      {"C:\\KORVEL .", "C:\\KORVEL"},                     // both
+      {"C:\\KORVEL ", "C:\\KORVEL"},   // trailing space
+      {"C:\\KORVEL.", "C:\\KORVEL"},   // trailing dot
+      {"C:\\KORVEL .", "C:\\KORVEL"},  // both
       {"C:\\KORVEL. . ", "C:\\KORVEL"},
-      {"C:\\KORVEL \\", "C:\\KORVEL\\"},                  // the separator stays
+      {"C:\\KORVEL \\", "C:\\KORVEL\\"},                    // the separator stays
       {"C:\\Logiciels \\KORVEL", "C:\\Logiciels\\KORVEL"},  // middle component
       {"C:/Logiciels./KORVEL .", "C:/Logiciels/KORVEL"},
-      {"C:\\KORVEL\\ ", "C:\\KORVEL\\"},                  // a component left empty goes
+      {"C:\\KORVEL\\ ", "C:\\KORVEL\\"},  // a component left empty goes
       {"C:\\a\\...\\b", "C:\\a\\b"},
-      {"KORVEL ", "KORVEL"},                               // relative
+      {"KORVEL ", "KORVEL"},  // relative
       {"logiciels .\\KORVEL", "logiciels\\KORVEL"},
-      {"D:dossier ", "D:dossier"},                         // drive-relative
+      {"D:dossier ", "D:dossier"},  // drive-relative
       {"D: ", "D:"},
       {" ", ""},
       {"", ""},
-      {" KORVEL", " KORVEL"},                              // leading spaces are part of the name
+      {" KORVEL", " KORVEL"},  // leading spaces are part of the name
       {"C:\\KOR VEL\\v1.2", "C:\\KOR VEL\\v1.2"},
       {"C:\\KORVEL\\..\\KORVEL.\\.", "C:\\KORVEL\\..\\KORVEL\\."},
       {"\\\\serveur\\partage\\KORVEL ", "\\\\serveur\\partage\\KORVEL"},
-      {"\\\\?\\C:\\KORVEL ", "\\\\?\\C:\\KORVEL "},      // verbatim: exactly as written
+      {"\\\\?\\C:\\KORVEL ", "\\\\?\\C:\\KORVEL "},  // verbatim: exactly as written
       {"\\\\.\\C:\\KORVEL.", "\\\\.\\C:\\KORVEL."},
   };
   for (const auto& c : cases) {
@@ -95,19 +95,23 @@ TEST(PathsTest, PosixRules) {
 
 TEST(TextTest, Utf8Validity) {
   EXPECT_TRUE(platform::is_valid_utf8("Réessayer « ✔ » 😀"));
-  EXPECT_FALSE(platform::is_valid_utf8("\xE9"));          // Latin-1 byte
-  EXPECT_FALSE(platform::is_valid_utf8("\xC0\xAF"));      // overlong "/"
-  EXPECT_FALSE(platform::is_valid_utf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(platform::is_valid_utf8("\xE9"));              // Latin-1 byte
+  EXPECT_FALSE(platform::is_valid_utf8("\xC0\xAF"));          // overlong "/"
+  EXPECT_FALSE(platform::is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(platform::is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 
 TEST(TextTest, Wtf8KeepsLoneSurrogatesAndLossyReplacesThem) {
-  const std::u16string with_lone = u"a\xD800" u"b\U0001F600";
+  const std::u16string with_lone =
+      u"a\xD800"
+      u"b\U0001F600";
   const std::string wtf8 = platform::wtf8_from_utf16(with_lone);
   std::u16string back;
   ASSERT_TRUE(platform::utf16_from_wtf8(wtf8, back));
   EXPECT_EQ(back, with_lone);
-  EXPECT_EQ(platform::lossy_utf8(wtf8), "a\xEF\xBF\xBD" "b😀");
+  EXPECT_EQ(platform::lossy_utf8(wtf8),
+            "a\xEF\xBF\xBD"
+            "b😀");
   EXPECT_FALSE(platform::utf16_from_wtf8("\xE9t\xE9", back));
 }
 

@@ -14,8 +14,8 @@
 #endif
 
 #include "imgui_internal.h"
-#include "window/look.h"
 #include "window/identity.h"
+#include "window/look.h"
 #include "window/pages.h"
 #include "window/right_to_left_area.h"
 
@@ -53,8 +53,8 @@ HeadlessGui::~HeadlessGui() { ImGui::DestroyContext(); }
 
 FrameRegions HeadlessGui::window_frame(InstallerApp& app, const WindowServices& services) {
   ImGui::NewFrame();
-  const FrameRegions regions =
-      run_frame(app, controls, repaint, [this] { ++closes; }, services);
+  const FrameRegions regions = run_frame(
+      app, controls, repaint, [this] { ++closes; }, services);
   ImGui::Render();
   return regions;
 }
@@ -123,13 +123,14 @@ ScratchDir::ScratchDir() {
   static std::atomic<int> counter{0};
   const auto base = std::filesystem::temp_directory_path();
   for (;;) {
-    path_ = base / ("korvel-test-" + std::to_string(
+    path_ = base / ("korvel-test-" +
+                    std::to_string(
 #ifdef _WIN32
-                                         static_cast<long>(::_getpid())
+                        static_cast<long>(::_getpid())
 #else
-                                         static_cast<long>(::getpid())
+                        static_cast<long>(::getpid())
 #endif
-                                         ) +
+                            ) +
                     "-" + std::to_string(counter++));
     if (std::filesystem::create_directory(path_)) break;
   }
@@ -180,9 +181,9 @@ bool read_only_files_are_enforced() {
     ScratchDir scratch;
     const auto probe = scratch.path() / "lecture-seule";
     write_file(probe, "x");
-    std::filesystem::permissions(probe, std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
-                                            ~std::filesystem::perms::group_write &
-                                            ~std::filesystem::perms::others_write);
+    std::filesystem::permissions(
+        probe, std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
+                   ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
     platform::FileWriter writer;
     return writer.create(scratch.sub("lecture-seule")).has_value();
   }();

@@ -13,7 +13,8 @@ using test::RecordingRepaint;
 
 // Fake installations: one that reports where it installed, one that fails.
 std::string g_installed_into;
-InstallOutcome fake_success(const std::string& target, ProgressCounter& progress, RepaintRequester&) {
+InstallOutcome fake_success(const std::string& target, ProgressCounter& progress,
+                            RepaintRequester&) {
   g_installed_into = target;
   progress.add(1000);
   return InstallSummary{420, 0};
@@ -83,8 +84,9 @@ platform::MaybeError fake_shortcut(std::string_view folder) {
 platform::MaybeError fake_launch(std::string_view folder) {
   ++g_launch_calls;
   g_action_folder = folder;
-  return g_launch_fails ? platform::MaybeError("KORVEL n'a pas pu être lancé : C:\\KORVEL\\vantorel.exe")
-                        : std::nullopt;
+  return g_launch_fails
+             ? platform::MaybeError("KORVEL n'a pas pu être lancé : C:\\KORVEL\\vantorel.exe")
+             : std::nullopt;
 }
 
 TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
@@ -152,13 +154,18 @@ TEST(TransitionsTest, EachStageHasItsButtonsFromTheRightEdge) {
     std::string folder;
     std::vector<Expected> buttons;
   } cases[] = {
-      {ChooseFolder{}, "C:\\KORVEL",
-       {{"Installer", kPrimary, true, Command::kInstall}, {"Annuler", kPlain, true, Command::kCancel}}},
-      {ChooseFolder{}, " \t",
-       {{"Installer", kPrimary, false, Command::kInstall}, {"Annuler", kPlain, true, Command::kCancel}}},
+      {ChooseFolder{},
+       "C:\\KORVEL",
+       {{"Installer", kPrimary, true, Command::kInstall},
+        {"Annuler", kPlain, true, Command::kCancel}}},
+      {ChooseFolder{},
+       " \t",
+       {{"Installer", kPrimary, false, Command::kInstall},
+        {"Annuler", kPlain, true, Command::kCancel}}},
       {Installing{}, "C:\\KORVEL", {{"Installation…", kPrimary, false, Command::kNone}}},
       {Done{}, "C:\\KORVEL", {{"Terminer", kPrimary, true, Command::kFinish}}},
-      {Failed{}, "C:\\KORVEL",
+      {Failed{},
+       "C:\\KORVEL",
        {{"Fermer", kPlain, true, Command::kClose}, {"Réessayer", kPrimary, true, Command::kRetry}}},
   };
   for (const auto& c : cases) {

@@ -137,8 +137,8 @@ TEST(WindowFrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
   gui.window_frame(app);
   const FrameRegions r = gui.window_frame(app);
   // The pages' secondary lines share the label's colour: only the bar counts.
-  const Box label = drawn_with(ImGui::GetIO().Fonts->TexID, look::kSecondaryText, 1e9f,
-                               r.button_bar.min.y);
+  const Box label =
+      drawn_with(ImGui::GetIO().Fonts->TexID, look::kSecondaryText, 1e9f, r.button_bar.min.y);
   ASSERT_FALSE(label.empty());
   EXPECT_GE(label.x0, 23.0f);  // a glyph may reach a little left of its pen position
   EXPECT_LT(label.x0, 30.0f);
@@ -152,7 +152,8 @@ TEST(WindowFrameTest, FramesAskForMoreOnlyWhileSettlingOrInstalling) {
   Gui gui(1.0f);
   InstallerApp app(kLogo, kTotal);
   gui.window_frame(app);
-  EXPECT_EQ(gui.repaint->at_once(), 1) << "the first frame measures the bands and asks for one more";
+  EXPECT_EQ(gui.repaint->at_once(), 1)
+      << "the first frame measures the bands and asks for one more";
   gui.window_frame(app);
   gui.window_frame(app);
   EXPECT_EQ(gui.repaint->at_once(), 1) << "a settled window asks for nothing";

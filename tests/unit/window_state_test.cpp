@@ -79,17 +79,10 @@ TEST(WindowStateTest, CollectOutcomeByStageAndSlot) {
     const auto slot = app.outcome;
     app.stage = c.stage;
     switch (c.slot) {
-      case Slot::Empty:
-        break;
-      case Slot::Summary:
-        ASSERT_TRUE(slot->put(InstallSummary{420, 0}));
-        break;
-      case Slot::Failure:
-        ASSERT_TRUE(slot->put(InstallFailure{"disque plein"}));
-        break;
-      case Slot::Poisoned:
-        slot->poison();
-        break;
+      case Slot::Empty: break;
+      case Slot::Summary: ASSERT_TRUE(slot->put(InstallSummary{420, 0})); break;
+      case Slot::Failure: ASSERT_TRUE(slot->put(InstallFailure{"disque plein"})); break;
+      case Slot::Poisoned: slot->poison(); break;
     }
     RecordingRepaint repaint;
     collect_outcome(app, repaint);

@@ -18,6 +18,7 @@
 #define UNICODE
 #endif
 #include <windows.h>
+
 #include <oleacc.h>
 
 #include <chrono>
@@ -102,7 +103,8 @@ std::string text_of(IAccessible* acc, Getter getter, const VARIANT& v) {
   BSTR value = nullptr;
   const HRESULT hr = (acc->*getter)(v, &value);
   std::string out;
-  if (SUCCEEDED(hr) && value != nullptr) out = narrow(std::wstring_view(value, SysStringLen(value)));
+  if (SUCCEEDED(hr) && value != nullptr)
+    out = narrow(std::wstring_view(value, SysStringLen(value)));
   SysFreeString(value);
   return out;
 }
@@ -142,9 +144,9 @@ HWND find_installer() { return FindWindowW(L"KORVEL_Setup", nullptr); }
 // The window's client area as a reader gets it.
 IAccessible* client_of(HWND window) {
   IAccessible* acc = nullptr;
-  const HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                __uuidof(IAccessible),
-                                                reinterpret_cast<void**>(&acc));
+  const HRESULT hr =
+      AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                 reinterpret_cast<void**>(&acc));
   if (FAILED(hr)) {
     say("AccessibleObjectFromWindow failed: " + hresult(hr));
     return nullptr;
@@ -272,7 +274,8 @@ int run(const std::vector<std::string>& args) {
   if (args[0] == "tree" && args.size() == 1) return print_tree(acc);
   if (args.size() != 3) return 2;
   const bool is_set = args[0] == "set";
-  const std::optional<LONG> id = find_child(acc, is_set ? "field" : args[1], is_set ? args[1] : args[2]);
+  const std::optional<LONG> id =
+      find_child(acc, is_set ? "field" : args[1], is_set ? args[1] : args[2]);
   if (!id) {
     say("no such child");
     return 1;

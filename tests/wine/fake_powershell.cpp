@@ -47,7 +47,8 @@ int wmain() {
 
   wchar_t cwd[MAX_PATH * 4];
   const DWORD cwd_len = GetCurrentDirectoryW(MAX_PATH * 4, cwd);
-  const std::string record = utf8(GetCommandLineW()) + "\n" + utf8(std::wstring(cwd, cwd_len)) + "\n";
+  const std::string record =
+      utf8(GetCommandLineW()) + "\n" + utf8(std::wstring(cwd, cwd_len)) + "\n";
 
   HANDLE file = CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
