@@ -13,6 +13,8 @@ packages=(
   icoutils python3-pefile python3-pil libglfw3-dev libimgui-dev libstb-dev
   libarchive-tools fonts-dejavu-core fonts-droid-fallback librsvg2-bin dpkg-dev zenity
   libxxhash-dev libisal-dev nasm osslsigncode openssl
+  # The layout of the sources (scripts/check-format.sh) follows this version.
+  clang-format-14
   # A window manager for the tests that minimise, restore and raise windows.
   openbox
 )

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Every test: the native unit and end-to-end tests, the same unit tests under
 # Wine on the Windows code, and the Windows end-to-end tests (under Xvfb for
-# the window), and the README's main command as a newcomer runs it. Prints
-# one closing line with the totals.
+# the window), the README's main command as a newcomer runs it, and the
+# layout of the sources. Prints one closing line with the totals.
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/scripts/strict.sh"
 # Go on after a failed suite, so that one run shows every failure; each failed
@@ -40,6 +40,15 @@ newcomer_run() {
   rm -rf "$prefix"
 }
 newcomer_run
+
+# The sources' layout, as one check.
+echo "== format"
+if "$here/scripts/check-format.sh"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
 
 source "$here/scripts/wine-env.sh"
 
