@@ -43,13 +43,17 @@ bool in_base_ranges(char32_t c) {
                      [c](const CodePointRange& r) { return c >= r.first && c <= r.last; });
 }
 
+DrawnLetter first_drawn_letter(std::string_view utf8) {
+  const auto [c, length] = decode_one(utf8);
+  return {c > kHighestDrawn ? kReplacement : c, length};
+}
+
 std::vector<char32_t> drawn_code_points(std::string_view utf8) {
   std::vector<char32_t> out;
   while (!utf8.empty()) {
-    auto [c, length] = decode_one(utf8);
-    utf8.remove_prefix(length);
-    if (c < 0x20) continue;
-    out.push_back(c > kHighestDrawn ? kReplacement : c);
+    const DrawnLetter letter = first_drawn_letter(utf8);
+    utf8.remove_prefix(letter.length);
+    if (letter.code_point >= 0x20) out.push_back(letter.code_point);
   }
   return out;
 }

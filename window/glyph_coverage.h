@@ -32,6 +32,15 @@ inline constexpr CodePointRange kBaseGlyphRanges[] = {
 
 bool in_base_ranges(char32_t c);
 
+// The first letter of `utf8` (not empty) as the toolkit draws it, and the
+// bytes it takes: a well-formed sequence gives its code point, or U+FFFD
+// beyond U+FFFF; an ill-formed one gives U+FFFD for its first byte alone.
+struct DrawnLetter {
+  char32_t code_point;
+  std::size_t length;
+};
+DrawnLetter first_drawn_letter(std::string_view utf8);
+
 // The code points the toolkit would draw for `utf8`, in order, as it decodes
 // them: ill-formed sequences and letters beyond U+FFFF (which its 16-bit glyph
 // table cannot hold) come out as U+FFFD; control characters are left out,
