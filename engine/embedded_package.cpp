@@ -1,6 +1,5 @@
 #include "engine/embedded_package.h"
 
-#include "engine/install.h"
 #include "package_info.h"
 
 // Both symbols come from the assembler file that includes the package bytes.
@@ -12,8 +11,8 @@ std::span<const std::uint8_t> embedded_package() {
           static_cast<std::size_t>(korvel_package_end - korvel_package_begin)};
 }
 
-InstallOutcome install_package(const std::string& target, ProgressCounter& progress,
-                               RepaintRequester& repaint) {
+InstallOutcome install_built_in_package(const std::string& target, ProgressCounter& progress,
+                                        RepaintRequester& repaint) {
   return install_checked_package(embedded_package(), {kPackageDigestHigh, kPackageDigestLow},
                                  target, progress, repaint);
 }

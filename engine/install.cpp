@@ -54,21 +54,16 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
   };
 
   PackageReader reader(package);
+  const pkg::ReadSome read = [&reader](std::uint8_t* out, std::size_t size, std::size_t* count) {
+    return reader.read(out, size, count);
+  };
   InstallSummary summary;
+  pkg::RecordHeader record;
   for (;;) {
-    std::uint8_t kind = 0;
-    std::size_t got = 0;
-    if (auto error = reader.read(&kind, 1, &got)) return unreadable(*error);
-    if (got == 0) return summary;  // the package ends between records
-
-    std::uint8_t length_bytes[pkg::kNameLengthBytes];
-    if (auto error = reader.read_exact(length_bytes, sizeof length_bytes)) {
-      return unreadable(*error);
-    }
-    std::string name(pkg::get_le(length_bytes, sizeof length_bytes), '\0');
-    if (auto error = reader.read_exact(reinterpret_cast<std::uint8_t*>(name.data()), name.size())) {
-      return unreadable(*error);
-    }
+    bool at_end = false;
+    if (auto error = pkg::read_record_header(read, &record, &at_end)) return unreadable(*error);
+    if (at_end) return summary;
+    const std::string& name = record.name;
     if (!platform::is_valid_utf8(name)) return InstallFailure{"Paquet illisible (nom de fichier)"};
     if (!pkg::name_is_safe(name)) {
       return InstallFailure{platform::format_message("Paquet illisible (chemin {})", name)};
@@ -80,17 +75,14 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     const std::string shown = platform::lossy_utf8(full);
 
     // Every kind but a folder's is a file.
-    if (kind == pkg::kFolderRecord) {
+    if (record.is_folder()) {
       if (auto error = make_folder(full)) {
         return InstallFailure{
             platform::format_message("Impossible de créer {} : {}", shown, *error)};
       }
       continue;
     }
-
-    std::uint8_t size_bytes[pkg::kFileSizeBytes];
-    if (auto error = reader.read_exact(size_bytes, sizeof size_bytes)) return unreadable(*error);
-    const std::uint64_t size = pkg::get_le(size_bytes, sizeof size_bytes);
+    const std::uint64_t size = record.size;
 
     const bool under_symbols = name.compare(0, kSymbolsPrefix.size(), kSymbolsPrefix) == 0;
     if (under_symbols && platform::exists(full)) {

@@ -50,19 +50,7 @@ InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
                                        const PackageDigest& expected, const std::string& target,
                                        ProgressCounter& progress, RepaintRequester& repaint);
 
-// The installation of the package built into the program, checked against
-// the digest the build computed: what the headless mode and the window run.
-InstallOutcome install_package(const std::string& target, ProgressCounter& progress,
-                               RepaintRequester& repaint);
-
-// An installation as its callers run it: install_package with the built-in
-// package, or a stand-in in tests.
+// An installation as its callers run it: install_built_in_package
+// (engine/embedded_package.h), or a stand-in in tests.
 using InstallFunction = InstallOutcome (*)(const std::string& target, ProgressCounter& progress,
                                            RepaintRequester& repaint);
-
-// Runs `install` and turns any exception escaping it (out of memory, for one)
-// into an InstallFailure with a French message, so that every caller, the
-// unattended run and the window's worker alike, ends with an outcome and
-// nothing reaches the runtime's termination handler, which would show a box.
-InstallOutcome install_catching_exceptions(InstallFunction install, const std::string& target,
-                                           ProgressCounter& progress, RepaintRequester& repaint);

@@ -1,8 +1,8 @@
+#include "engine/install_guard.h"
+
 #include <exception>
 #include <new>
 #include <string>
-
-#include "engine/install.h"
 
 InstallOutcome install_catching_exceptions(InstallFunction install, const std::string& target,
                                            ProgressCounter& progress, RepaintRequester& repaint) {

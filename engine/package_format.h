@@ -24,7 +24,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+
+#include "platform/error.h"
 
 namespace package_format {
 
@@ -45,6 +49,32 @@ inline constexpr const char* kProgramFileName = "vantorel.exe";
 // with "\" on Windows: "a\..\..\x" or "\Windows\x" would otherwise escape the
 // installation folder.
 bool name_is_safe(std::string_view name);
+
+// What a record says about itself before its contents: the kind, the name as
+// stored (neither its UTF-8 nor its rules checked) and, for a file, the size
+// of the contents that follow.
+struct RecordHeader {
+  std::uint8_t kind = kFileRecord;
+  std::string name;
+  std::uint64_t size = 0;  // 0 for a folder
+
+  bool is_folder() const { return kind == kFolderRecord; }
+};
+
+// Where the record reader takes its bytes from: reads up to `size` bytes into
+// `out` and stores how many in `*count`, 0 only at the end of the data.
+using ReadSome =
+    std::function<platform::MaybeError(std::uint8_t* out, std::size_t size, std::size_t* count)>;
+
+// What a read of exactly n bytes fails with when the data ends first.
+inline constexpr const char* kShortRead = "failed to fill whole buffer";
+
+// Reads the next record's kind, name length, name and, unless it is a folder,
+// size, from `read`, which is left at the record's contents. Where a kind is
+// due, the end of the data is the package's normal end: `*at_end` becomes
+// true and `*header` is left as it was. Anywhere else in the header the end
+// fails with kShortRead; an error of `read` is passed on as it is.
+platform::MaybeError read_record_header(const ReadSome& read, RecordHeader* header, bool* at_end);
 
 // The unsigned integer stored little-endian in the `width` bytes at `bytes`
 // (width at most 8).

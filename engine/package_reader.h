@@ -11,12 +11,13 @@
 #include <string>
 
 #include "engine/inflater.h"
+#include "engine/package_format.h"
 #include "platform/error.h"
 
 // Error texts of the reader; they reach the user inside "Paquet illisible : {}".
 inline constexpr const char* kCorruptDeflate = "corrupt deflate stream";
 inline constexpr const char* kIncompleteDeflate = "incomplete deflate stream";
-inline constexpr const char* kShortRead = "failed to fill whole buffer";
+using package_format::kShortRead;
 
 class PackageReader {
  public:

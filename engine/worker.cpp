@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/install_guard.h"
 #include "platform/env.h"
 
 bool OutcomeSlot::put(InstallOutcome outcome) {

@@ -32,11 +32,10 @@ class OutcomeSlot {
   bool poisoned_ = false;
 };
 
-// The body of a worker: runs `install` into `target` (the built-in package's
-// install_package outside tests), stores the outcome in `slot`, then, after
-// unlocking, asks for a frame at once. Any exception escaping the
-// installation becomes an InstallFailure, so the window always gets an
-// outcome.
+// The body of a worker: runs `install` into `target` (install_built_in_package
+// outside tests), stores the outcome in `slot`, then, after unlocking, asks
+// for a frame at once. Any exception escaping the installation becomes an
+// InstallFailure, so the window always gets an outcome.
 void run_installation_worker(const std::string& target, ProgressCounter& progress,
                              OutcomeSlot& slot, RepaintRequester& repaint, InstallFunction install);
 

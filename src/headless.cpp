@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "engine/install.h"
+#include "engine/install_guard.h"
 #include "platform/env.h"
 #include "platform/text.h"
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/embedded_package.h"
 #include "engine/install.h"
 
 // Name of the environment variable whose presence selects unattended mode
@@ -10,8 +11,8 @@
 inline constexpr const char* kHeadlessVariable = "KORVEL_SETUP_SANS_FENETRE";
 
 // Installs the built-in package into `target` (used exactly as given) with
-// `install` (install_package outside tests), writes the summary or the
+// `install` (install_built_in_package outside tests), writes the summary or the
 // failure message as one line on standard output, and returns the exit
 // status: 0 after success, 1 after failure, an exception escaping the
 // installation included.
-int run_headless(const std::string& target, InstallFunction install = install_package);
+int run_headless(const std::string& target, InstallFunction install = install_built_in_package);

@@ -7,9 +7,7 @@
 
 WindowServices real_window_services() {
   return {
-      // The three-argument install_package extracts the package built into
-      // the program.
-      static_cast<InstallFunction>(&install_package),
+      install_built_in_package,
       create_desktop_shortcut,
       launch_installed_program,
       // No owner here: the shell that has a window gives it one.
