@@ -15,6 +15,8 @@ packages=(
   libxxhash-dev libisal-dev nasm osslsigncode openssl
   # The layout of the sources (scripts/check-format.sh) follows this version.
   clang-format-14
+  # The packer's compressor.
+  libdeflate-dev
   # A window manager for the tests that minimise, restore and raise windows.
   openbox
 )

@@ -3,11 +3,13 @@
 //   korvel_pack <product-dir> <out.pkg>
 //   korvel_pack --info <in.pkg> [--list] [--header <out.h>]
 //
-// The package's layout and order are in engine/package_format.h. Both
-// directions stream: nothing larger than a buffer is held in memory. Names
-// must be ones Windows can hold, which is stricter than the installer's own
-// rule (package_format::name_is_safe).
+// The package's layout and order are in engine/package_format.h. Packing
+// holds the records in memory to compress them in one piece; inspecting
+// streams, holding nothing larger than a buffer. Names must be ones Windows
+// can hold, which is stricter than the installer's own rule
+// (package_format::name_is_safe).
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -178,60 +180,53 @@ bool byte_less(const std::string& a, const std::string& b) {
 // ---------------------------------------------------------------------------
 // Writing
 
+// Gathers the records and compresses them as one raw DEFLATE stream at the
+// end. libdeflate compresses whole buffers only (it has no streaming
+// interface), so the records are held in memory: about the product's size,
+// which a build machine has to spare.
 class DeflateWriter {
  public:
-  explicit DeflateWriter(File& out) : out_(out), in_(kBufferBytes), buffer_(kBufferBytes) {
-    if (deflateInit2(&z_, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      throw std::runtime_error("zlib: deflateInit2 failed");
-    }
-  }
-  DeflateWriter(const DeflateWriter&) = delete;
-  DeflateWriter& operator=(const DeflateWriter&) = delete;
-  ~DeflateWriter() { deflateEnd(&z_); }
+  explicit DeflateWriter(File& out) : out_(out) {}
 
   void write(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-      const std::size_t take = std::min(n, in_.size() - used_);
-      std::memcpy(in_.data() + used_, p, take);
-      used_ += take;
-      p += take;
-      n -= take;
-      if (used_ == in_.size()) {
-        pump(Z_NO_FLUSH);
-      }
-    }
+    records_.insert(records_.end(), p, p + n);
   }
 
-  void finish() { pump(Z_FINISH); }
+  // Compresses what was written and writes it out; the same records always
+  // give the same bytes.
+  void finish() {
+    struct Compressor {
+      libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
+      ~Compressor() {
+        if (c != nullptr) libdeflate_free_compressor(c);
+      }
+    } compressor;
+    if (compressor.c == nullptr) {
+      throw std::runtime_error("libdeflate: cannot allocate a compressor");
+    }
+    std::vector<unsigned char> compressed(
+        libdeflate_deflate_compress_bound(compressor.c, records_.size()));
+    const std::size_t n = libdeflate_deflate_compress(
+        compressor.c, records_.data(), records_.size(), compressed.data(), compressed.size());
+    if (n == 0) {
+      throw std::runtime_error("libdeflate: compression failed");
+    }
+    if (std::fwrite(compressed.data(), 1, n, out_.get()) != n) {
+      throw std::runtime_error("cannot write " + out_.path().string());
+    }
+    compressed_ = n;
+  }
+
   std::uint64_t compressed() const { return compressed_; }
 
  private:
-  void pump(int flush) {
-    z_.next_in = in_.data();
-    z_.avail_in = static_cast<uInt>(used_);
-    int rc;
-    do {
-      z_.next_out = buffer_.data();
-      z_.avail_out = static_cast<uInt>(buffer_.size());
-      rc = deflate(&z_, flush);
-      if (rc == Z_STREAM_ERROR) {
-        throw std::runtime_error("zlib: deflate failed");
-      }
-      const std::size_t have = buffer_.size() - z_.avail_out;
-      if (std::fwrite(buffer_.data(), 1, have, out_.get()) != have) {
-        throw std::runtime_error("cannot write " + out_.path().string());
-      }
-      compressed_ += have;
-    } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-    used_ = 0;
-  }
+  // libdeflate's strongest level: a package about 6 % smaller than zlib's
+  // level 9 makes, for about a fifth more processor time (bench/pack.py).
+  static constexpr int kLevel = 12;
 
   File& out_;
-  z_stream z_{};
-  std::vector<unsigned char> in_;
-  std::vector<unsigned char> buffer_;
-  std::size_t used_ = 0;
+  std::vector<unsigned char> records_;
   std::uint64_t compressed_ = 0;
 };
 
