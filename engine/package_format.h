@@ -1,4 +1,4 @@
-// The installer's package, as its writer (tools/pack.cpp), its reader
+// The installer's package, as its writer (tools/packer.cpp), its reader
 // (engine/install.cpp) and the tests that build packages all know it.
 //
 // A package is one raw DEFLATE stream (no zlib or gzip wrapper, nothing after
@@ -17,7 +17,7 @@
 //
 // The reader takes every kind other than kFolderRecord for a file, and refuses
 // a name that name_is_safe() refuses; the writer writes only the two kinds,
-// and only names that Windows can hold (stricter, see tools/pack.cpp).
+// and only names that Windows can hold (stricter, see tools/product_names.h).
 //
 // C++17: the host tools build this module in a project of their own.
 #pragma once

@@ -1,11 +1,14 @@
 """The packer on product folders: a valid one packs and reads back in the
 package's order; a name Windows cannot hold, names that collide on Windows,
 a link or a missing vantorel.exe each stop it with its message, and no
-package is left behind."""
+package is left behind. Its inspector (--info) refuses, each with its
+reason, packages the packer would not have written."""
 
 import os
+import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
@@ -41,6 +44,67 @@ def make(root, names):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(name)
+
+
+def record(kind, name, contents=b""):
+    """One record as the package lays it out: kind, name length, name, and
+    for a file its size and contents."""
+    name = name.encode() if isinstance(name, str) else name
+    out = struct.pack("<BH", kind, len(name)) + name
+    return out if kind == 1 else out + struct.pack("<Q", len(contents)) + contents
+
+
+def deflate(data):
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return z.compress(data) + z.flush()
+
+
+PROGRAM = record(0, "vantorel.exe", b"MZ")
+SOUND = deflate(PROGRAM + record(1, "a") + record(0, "a/x", b"1") + record(0, "b", b"22"))
+
+# Packages the inspector refuses (compressed bytes), and the reason it gives.
+MALFORMED = [
+    (SOUND[:-3], "the DEFLATE stream is truncated (no final block)"),
+    (SOUND + b"\0", "bytes after the end of the DEFLATE stream"),
+    (b"\xff" + SOUND, "corrupt DEFLATE data: invalid block type"),
+    (deflate(b""), "no records"),
+    (deflate(PROGRAM + bytes([2]) + PROGRAM[1:]), "unknown record kind 2 after 1 records"),
+    (deflate(PROGRAM + record(0, "", b"1")), "record with an empty name"),
+    (deflate(PROGRAM + record(0, "CON", b"1")), 'record "CON": reserved device name in Windows'),
+    (deflate(record(0, "a", b"1") + PROGRAM), "the first record must be the file vantorel.exe"),
+    (deflate(record(1, "vantorel.exe")), "the first record must be the file vantorel.exe"),
+    (deflate(PROGRAM + PROGRAM), "vantorel.exe appears twice"),
+    (deflate(PROGRAM + record(0, "b", b"1") + record(0, "a", b"1")),
+     'record "a" is out of order or repeated'),
+    (deflate(PROGRAM + record(0, "a", b"1") + record(0, "a", b"1")),
+     'record "a" is out of order or repeated'),
+    (deflate(PROGRAM + record(0, "x/y", b"1")),
+     'record "x/y" is not inside the folder just packed before it'),
+    (deflate(PROGRAM + record(1, "a") + record(0, "b", b"1") + record(0, "a/x", b"1")),
+     'record "a/x" is not inside the folder just packed before it'),
+    (deflate(PROGRAM + record(0, "a", b"123")[:-1]), "the data ends inside a record"),
+    (deflate(PROGRAM + record(0, "a", b"1")[:5]), "the data ends inside a record"),
+    (deflate(PROGRAM + b"\0"), "the data ends inside a record"),
+]
+
+
+def check_inspector(c, packer, work):
+    package = os.path.join(work, "inspecte.pkg")
+    with open(package, "wb") as f:
+        f.write(SOUND)
+    r = subprocess.run([packer, "--info", package], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    c.check(r.returncode == 0 and
+            r.stdout.startswith(b"package: 1 folders, 3 files, 5 bytes, %d bytes compressed\n"
+                                % len(SOUND)),
+            "the inspector reads a sound package and counts it", repr(r.stdout + r.stderr))
+    for compressed, reason in MALFORMED:
+        with open(package, "wb") as f:
+            f.write(compressed)
+        r = subprocess.run([packer, "--info", package], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+        expected = "korvel_pack: %s is not a valid package: %s\n" % (package, reason)
+        c.check(r.returncode == 1 and r.stderr == expected.encode(),
+                "the inspector refuses: " + reason, repr(r.stderr))
 
 
 def pack(packer, product, package):
@@ -99,6 +163,7 @@ def main():
     r = pack(a.packer, product, package)
     c.check(r.returncode == 1 and r.stderr.endswith(b"vantorel.exe is missing or not a regular file\n"),
             "refused: no vantorel.exe", repr(r.stderr))
+    check_inspector(c, a.packer, work)
     return c.finish()
 
 
