@@ -10,7 +10,7 @@
    spelled out because mingw-w64's headers name DependentLoadFlags
    "Reserved1". The linker of Debian 12 does not point the image's
    load-configuration entry at _load_config_used by itself:
-   tools/set_load_config.py does it after the link. */
+   tools/set_load_config.py does it after the link, from the link map. */
 #include <stddef.h>
 #include <stdint.h>
 #include <windows.h>

@@ -1,9 +1,11 @@
 """Points a linked Windows executable's load-configuration directory at its
-_load_config_used structure, as newer GNU linkers do by themselves.
+_load_config_used structure, as newer GNU linkers do by themselves. The exe is
+stripped of its symbols, so the structure's address is read from the link
+map the linker wrote beside it (-Wl,-Map).
 
-usage: set_load_config.py <nm> <exe>"""
+usage: set_load_config.py <link map> <exe>"""
 
-import subprocess
+import re
 import sys
 
 import pefile
@@ -12,12 +14,12 @@ LOAD_CONFIG = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG"]
 
 
 def main():
-    nm, exe = sys.argv[1:3]
-    symbols = subprocess.run([nm, exe], check=True, capture_output=True, text=True).stdout
-    found = [int(line.split()[0], 16) for line in symbols.splitlines()
-             if line.split()[-1:] == ["_load_config_used"]]
+    link_map, exe = sys.argv[1:3]
+    with open(link_map) as f:
+        found = [int(m.group(1), 16) for m in
+                 re.finditer(r"^\s+0x([0-9a-f]+)\s+_load_config_used\s*$", f.read(), re.M)]
     if len(found) != 1:
-        sys.exit("%s: no _load_config_used symbol" % exe)
+        sys.exit("%s: no single _load_config_used in %s" % (exe, link_map))
     pe = pefile.PE(exe)
     rva = found[0] - pe.OPTIONAL_HEADER.ImageBase
     size = pe.get_dword_at_rva(rva)  # the structure's own Size field

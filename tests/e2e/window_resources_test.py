@@ -145,6 +145,18 @@ def check_dependent_load_flags(c, pe):
             "directory %#x+%#x, flags %r" % (entry.VirtualAddress, entry.Size, flags))
 
 
+def check_stripped(c, pe):
+    """The shipped exe carries no debug sections (".debug_info", or "/4" and
+    the like, names kept in the symbol table) and no symbol table."""
+    names = [s.Name.rstrip(b"\0").decode(errors="replace") for s in pe.sections]
+    debug = [n for n in names if n.startswith((".debug", "/"))]
+    c.check(not debug and pe.FILE_HEADER.PointerToSymbolTable == 0 and
+            pe.FILE_HEADER.NumberOfSymbols == 0,
+            "no debug sections and no symbol table in the exe",
+            "sections %s, symbol table at %#x with %d symbols"
+            % (names, pe.FILE_HEADER.PointerToSymbolTable, pe.FILE_HEADER.NumberOfSymbols))
+
+
 def main():
     a = h.arguments("program", icon="the 256-pixel icon PNG the build rendered")
     c = h.Checks()
@@ -157,6 +169,7 @@ def main():
     check_manifest(c, pe)
     check_imports(c, pe)
     check_dependent_load_flags(c, pe)
+    check_stripped(c, pe)
     return c.finish()
 
 
