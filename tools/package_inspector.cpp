@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/package_digest.h"
 #include "engine/package_format.h"
+#include "platform/error.h"
 #include "tools/product_names.h"
 #include "tools/tool_files.h"
 
@@ -70,169 +73,129 @@ class OrderCheck {
   std::vector<std::pair<std::string, std::string>> open_{{"", ""}};  // folder, last child
 };
 
-// Splits the inflated bytes into records, whatever the chunking.
-class RecordParser {
+// The package file inflated as the records are read, through zlib. DEFLATE
+// damage comes back as the reason the package is malformed; a file that
+// cannot be read throws.
+class InflatingSource {
  public:
-  explicit RecordParser(bool list) : list_(list) {}
-
-  void feed(const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-      if (state_ == State::Contents) {
-        const std::uint64_t take = std::min<std::uint64_t>(n, left_);
-        left_ -= take;
-        p += take;
-        n -= static_cast<std::size_t>(take);
-        if (left_ == 0) {
-          start_record();
-        }
-        continue;
-      }
-      const std::size_t take = std::min(n, want_ - field_.size());
-      field_.append(reinterpret_cast<const char*>(p), take);
-      p += take;
-      n -= take;
-      if (field_.size() == want_) {
-        field_complete();
-      }
+  explicit InflatingSource(const fs::path& path) : file_(path, "rb"), input_(kBufferBytes) {
+    if (inflateInit2(&z_, -15) != Z_OK) {
+      throw std::runtime_error("zlib: inflateInit2 failed");
     }
   }
+  InflatingSource(const InflatingSource&) = delete;
+  InflatingSource& operator=(const InflatingSource&) = delete;
+  ~InflatingSource() { inflateEnd(&z_); }
 
-  bool at_record_boundary() const { return state_ == State::Kind && field_.empty(); }
-  const PackageFacts& totals() const { return totals_; }
-
- private:
-  enum class State { Kind, NameLength, Name, Size, Contents };
-
-  static std::uint64_t le(const std::string& s) {
-    return package_format::get_le(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-  }
-
-  void expect(State state, std::size_t bytes) {
-    state_ = state;
-    want_ = bytes;
-    field_.clear();
-  }
-
-  void start_record() { expect(State::Kind, 1); }
-
-  void field_complete() {
-    switch (state_) {
-      case State::Kind:
-        kind_ = static_cast<unsigned char>(field_[0]);
-        if (kind_ != kFileRecord && kind_ != kFolderRecord) {
-          throw Malformed("unknown record kind " + std::to_string(kind_) + " after " +
-                          std::to_string(totals_.files + totals_.folders) + " records");
-        }
-        expect(State::NameLength, package_format::kNameLengthBytes);
-        break;
-      case State::NameLength: {
-        const std::size_t length = static_cast<std::size_t>(le(field_));
-        if (length == 0) {
-          throw Malformed("record with an empty name");
-        }
-        expect(State::Name, length);
-        break;
-      }
-      case State::Name:
-        name_ = field_;
-        order_.check(kind_, name_);
-        if (kind_ == kFolderRecord) {
-          ++totals_.folders;
-          if (list_) {
-            std::printf("dir  %12s %s\n", "", name_.c_str());
-          }
-          start_record();
-        } else {
-          expect(State::Size, package_format::kFileSizeBytes);
-        }
-        break;
-      case State::Size:
-        left_ = le(field_);
-        ++totals_.files;
-        totals_.bytes += left_;
-        if (list_) {
-          std::printf("file %12llu %s\n", static_cast<unsigned long long>(left_), name_.c_str());
-        }
-        if (left_ == 0) {
-          start_record();
-        } else {
-          state_ = State::Contents;
-          field_.clear();
-        }
-        break;
-      case State::Contents: break;
-    }
-  }
-
-  bool list_;
-  State state_ = State::Kind;
-  std::size_t want_ = 1;
-  std::string field_;
-  unsigned char kind_ = 0;
-  std::string name_;
-  std::uint64_t left_ = 0;
-  OrderCheck order_;
-  PackageFacts totals_;
-};
-
-}  // namespace
-
-PackageFacts inspect_package(const fs::path& package, bool list) {
-  File in(package, "rb");
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) {
-    throw std::runtime_error("zlib: inflateInit2 failed");
-  }
-  struct End {
-    z_stream& z;
-    ~End() { inflateEnd(&z); }
-  } end{z};
-  std::vector<unsigned char> input(kBufferBytes);
-  std::vector<unsigned char> output(kBufferBytes);
-  RecordParser parser(list);
-  PackageDigestStream digest;
-  std::uint64_t compressed = 0;
-  bool done = false;
-  while (!done) {
-    const std::size_t got = std::fread(input.data(), 1, input.size(), in.get());
-    if (std::ferror(in.get())) {
-      throw std::runtime_error("cannot read " + package.string());
-    }
-    if (got == 0) {
-      throw Malformed("the DEFLATE stream is truncated (no final block)");
-    }
-    compressed += got;
-    digest.add(input.data(), got);
-    z.next_in = input.data();
-    z.avail_in = static_cast<uInt>(got);
-    do {
-      z.next_out = output.data();
-      z.avail_out = static_cast<uInt>(output.size());
-      const int rc = inflate(&z, Z_NO_FLUSH);
+  // Up to `size` inflated bytes into `out`; `*count` is 0 only once the
+  // DEFLATE stream has ended.
+  platform::MaybeError read(std::uint8_t* out, std::size_t size, std::size_t* count) {
+    *count = 0;
+    while (*count == 0 && size > 0 && !ended_) {
+      z_.next_out = out;
+      z_.avail_out = static_cast<uInt>(std::min<std::size_t>(size, kBufferBytes));
+      const uInt asked = z_.avail_out;
+      // zlib may hold decoded bits of input it has taken: more input is
+      // needed only when it makes no progress without it.
+      const int rc = inflate(&z_, Z_NO_FLUSH);
       if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
-        throw Malformed(std::string("corrupt DEFLATE data: ") + (z.msg ? z.msg : "?"));
+        return std::string("corrupt DEFLATE data: ") + (z_.msg ? z_.msg : "?");
       }
       if (rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
         throw std::runtime_error("zlib: inflate failed");
       }
-      parser.feed(output.data(), output.size() - z.avail_out);
-      if (rc == Z_STREAM_END) {
-        done = true;
-        break;
+      *count = asked - z_.avail_out;
+      ended_ = rc == Z_STREAM_END;
+      if (*count == 0 && !ended_ && z_.avail_in == 0) {
+        const std::size_t got = std::fread(input_.data(), 1, input_.size(), file_.get());
+        if (std::ferror(file_.get())) {
+          throw std::runtime_error("cannot read " + file_.path().string());
+        }
+        if (got == 0) {
+          return std::string("the DEFLATE stream is truncated (no final block)");
+        }
+        compressed_ += got;
+        digest_.add(input_.data(), got);
+        z_.next_in = input_.data();
+        z_.avail_in = static_cast<uInt>(got);
       }
-    } while (z.avail_in > 0 || z.avail_out == 0);
+    }
+    return std::nullopt;
   }
-  if (z.avail_in != 0 || std::fgetc(in.get()) != EOF) {
-    throw Malformed("bytes after the end of the DEFLATE stream");
+
+  // After the stream's end: nothing may follow it in the file.
+  platform::MaybeError check_nothing_follows() {
+    if (z_.avail_in != 0 || std::fgetc(file_.get()) != EOF) {
+      return std::string("bytes after the end of the DEFLATE stream");
+    }
+    return std::nullopt;
   }
-  if (!parser.at_record_boundary()) {
-    throw Malformed("the data ends inside a record");
+
+  std::uint64_t compressed() const { return compressed_; }
+  PackageDigest digest() const { return digest_.digest(); }
+
+ private:
+  File file_;
+  z_stream z_{};
+  std::vector<std::uint8_t> input_;
+  PackageDigestStream digest_;
+  std::uint64_t compressed_ = 0;
+  bool ended_ = false;
+};
+
+// The inspector's word for the data ending inside a record; other reasons
+// pass as they are.
+void refuse(const std::string& reason) {
+  throw Malformed(reason == package_format::kShortRead ? "the data ends inside a record" : reason);
+}
+
+}  // namespace
+
+PackageFacts inspect_package(const fs::path& package, bool list) {
+  InflatingSource source(package);
+  const package_format::ReadSome read = [&source](std::uint8_t* out, std::size_t size,
+                                                  std::size_t* count) {
+    return source.read(out, size, count);
+  };
+  OrderCheck order;
+  PackageFacts facts;
+  std::vector<std::uint8_t> contents(kBufferBytes);
+  for (;;) {
+    // The installer's own reading of a record's header; the packer's rules
+    // on top of it.
+    package_format::RecordHeader header;
+    bool at_end = false;
+    if (auto error = package_format::read_record_header(read, &header, &at_end)) refuse(*error);
+    if (at_end) break;
+    if (header.kind != kFileRecord && header.kind != kFolderRecord) {
+      refuse("unknown record kind " + std::to_string(header.kind) + " after " +
+             std::to_string(facts.files + facts.folders) + " records");
+    }
+    if (header.name.empty()) refuse("record with an empty name");
+    order.check(header.kind, header.name);
+    if (header.is_folder()) {
+      ++facts.folders;
+      if (list) std::printf("dir  %12s %s\n", "", header.name.c_str());
+      continue;
+    }
+    ++facts.files;
+    facts.bytes += header.size;
+    if (list) {
+      std::printf("file %12llu %s\n", static_cast<unsigned long long>(header.size),
+                  header.name.c_str());
+    }
+    for (std::uint64_t left = header.size; left > 0;) {
+      std::size_t count = 0;
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, contents.size()));
+      if (auto error = source.read(contents.data(), want, &count)) refuse(*error);
+      if (count == 0) refuse(package_format::kShortRead);
+      left -= count;
+    }
   }
-  PackageFacts totals = parser.totals();
-  if (totals.files == 0) {
-    throw Malformed("no records");
-  }
-  totals.compressed = compressed;
-  totals.digest = digest.digest();
-  return totals;
+  if (auto error = source.check_nothing_follows()) refuse(*error);
+  if (facts.files == 0) refuse("no records");
+  facts.compressed = source.compressed();
+  facts.digest = source.digest();
+  return facts;
 }
