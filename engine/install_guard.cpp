@@ -11,7 +11,7 @@ InstallOutcome install_catching_exceptions(InstallFunction install, const std::s
   } catch (const std::bad_alloc&) {
     return InstallFailure{"Mémoire insuffisante pour installer KORVEL."};
   } catch (const std::exception& e) {
-    return InstallFailure{std::string("Erreur inattendue pendant l'installation : ") + e.what()};
+    return InstallFailure{std::string(kUnexpectedErrorPrefix) + e.what()};
   } catch (...) {
     return InstallFailure{"Erreur inattendue pendant l'installation."};
   }

@@ -3,10 +3,14 @@
 #include <variant>
 
 #include "engine/install_guard.h"
+#include "platform/crash.h"
 #include "platform/env.h"
 #include "platform/text.h"
 
 int run_headless(const std::string& target, InstallFunction install) {
+  // Nobody may be at the screen: a crash, too, ends with the failure line
+  // and status 1, the way an exception escaping the installation does.
+  platform::end_crashes_with_line(kUnexpectedErrorPrefix);
   ProgressCounter progress;
   DetachedRepaintRequester repaint;
   const InstallOutcome outcome = install_catching_exceptions(install, target, progress, repaint);

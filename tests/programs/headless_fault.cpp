@@ -1,10 +1,20 @@
-// The unattended mode's own code with an installation that throws, for the
-// end-to-end tests: what an exception escaping the installation (out of
-// memory, for one) gives on standard output and as exit status.
+// The unattended mode's own code with an installation that fails in ways a
+// real one should not, for the end-to-end tests: what an exception escaping
+// the installation (out of memory, for one) or a crash gives on standard
+// output and as exit status.
 //   headless_fault bad_alloc|runtime_error|other
+//                  |access_violation|stack_overflow|in_page_error|terminate|abort
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
 
 #include "platform/env.h"
 #include "platform/startup.h"
@@ -20,15 +30,73 @@ InstallOutcome throw_runtime_error(const std::string&, ProgressCounter&, Repaint
 }
 InstallOutcome throw_other(const std::string&, ProgressCounter&, RepaintRequester&) { throw 42; }
 
+int* volatile g_nowhere = nullptr;
+
+InstallOutcome access_violation(const std::string&, ProgressCounter&, RepaintRequester&) {
+  *g_nowhere = 1;
+  return InstallSummary{};
+}
+
+// Each call keeps a page of its own alive across the next call, so the
+// compiler can neither drop the frames nor turn the recursion into a loop;
+// the flag, never cleared, is the way out the compiler cannot rule out.
+volatile bool g_deeper = true;
+
+__attribute__((noinline)) int recurse(volatile char* caller) {
+  if (!g_deeper) return 0;
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(caller[0] + 1);
+  return recurse(frame) + frame[sizeof frame - 1];
+}
+
+InstallOutcome stack_overflow(const std::string&, ProgressCounter&, RepaintRequester&) {
+  volatile char start[1] = {0};
+  return InstallSummary{static_cast<std::uint64_t>(recurse(start)), 0};
+}
+
+// What reading the package gives when its pages cannot be read back (the
+// program on a network share that went away).
+InstallOutcome in_page_error(const std::string&, ProgressCounter&, RepaintRequester&) {
+#ifdef _WIN32
+  // The record the memory manager gives: a read, its address, the status
+  // of the failed read (STATUS_DEVICE_NOT_CONNECTED).
+  const ULONG_PTR information[3] = {0, 0x10000, 0xC000009D};
+  RaiseException(EXCEPTION_IN_PAGE_ERROR, EXCEPTION_NONCONTINUABLE, 3, information);
+#else
+  raise(SIGBUS);
+#endif
+  return InstallSummary{};
+}
+
+InstallOutcome terminate(const std::string&, ProgressCounter&, RepaintRequester&) {
+  std::terminate();
+}
+
+InstallOutcome abort_run(const std::string&, ProgressCounter&, RepaintRequester&) { std::abort(); }
+
+struct Case {
+  const char* name;
+  InstallFunction install;
+};
+
+constexpr Case kCases[] = {
+    {"bad_alloc", throw_bad_alloc},
+    {"runtime_error", throw_runtime_error},
+    {"other", throw_other},
+    {"access_violation", access_violation},
+    {"stack_overflow", stack_overflow},
+    {"in_page_error", in_page_error},
+    {"terminate", terminate},
+    {"abort", abort_run},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::prepare_process();
   if (argc != 2) return 2;
-  InstallFunction install = nullptr;
-  if (std::strcmp(argv[1], "bad_alloc") == 0) install = throw_bad_alloc;
-  if (std::strcmp(argv[1], "runtime_error") == 0) install = throw_runtime_error;
-  if (std::strcmp(argv[1], "other") == 0) install = throw_other;
-  if (install == nullptr) return 2;
-  return run_headless("KORVEL", install);
+  for (const Case& c : kCases) {
+    if (std::strcmp(argv[1], c.name) == 0) return run_headless("KORVEL", c.install);
+  }
+  return 2;
 }
