@@ -13,9 +13,12 @@ namespace platform {
 // empty value is present.
 std::optional<std::string> environment_variable(const char* name);
 
-// Write bytes to standard output / standard error, unbuffered. When the
-// stream is not connected (a windowed program started without redirection)
-// the bytes are dropped without error.
+// Write UTF-8 (WTF-8) text to standard output / standard error, unbuffered.
+// A file or a pipe receives the bytes exactly as given. On Windows, a
+// console receives the text as UTF-16 (WriteConsoleW), so that it reads
+// right whatever the console's code page. When the stream is not connected
+// (a windowed program started without redirection) the text is dropped
+// without error.
 void write_stdout(std::string_view bytes);
 void write_stderr(std::string_view bytes);
 

@@ -27,9 +27,7 @@ std::optional<std::string> environment_variable(const char* name) {
 
 namespace {
 
-void write_handle(DWORD which, std::string_view bytes) {
-  HANDLE h = GetStdHandle(which);
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+void write_bytes(HANDLE h, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -37,6 +35,47 @@ void write_handle(DWORD which, std::string_view bytes) {
       return;
     }
     bytes.remove_prefix(written);
+  }
+}
+
+// A console takes UTF-16 and shows it whatever its code page; bytes written
+// to it would be read in that code page (850 or 437 for a French or English
+// cmd), which turns "é" into two letters.
+void write_console(HANDLE h, std::string_view bytes) {
+  std::wstring text;
+  if (auto wide = win32::widen(bytes)) {
+    text = std::move(*wide);
+  } else {
+    // Not WTF-8: the system's decoder shows what it cannot read as U+FFFD.
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (n <= 0) return;
+    text.assign(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+  }
+  // In pieces the console can take at once, never splitting a surrogate pair.
+  constexpr size_t kPiece = 8192;
+  std::wstring_view rest = text;
+  while (!rest.empty()) {
+    size_t n = rest.size() < kPiece ? rest.size() : kPiece;
+    if (n < rest.size() && IS_HIGH_SURROGATE(rest[n - 1])) --n;
+    DWORD written = 0;
+    if (!WriteConsoleW(h, rest.data(), static_cast<DWORD>(n), &written, nullptr) || written == 0) {
+      return;
+    }
+    rest.remove_prefix(written);
+  }
+}
+
+void write_handle(DWORD which, std::string_view bytes) {
+  HANDLE h = GetStdHandle(which);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+  // A file or a pipe gets the UTF-8 bytes exactly: the callers read them so.
+  DWORD mode = 0;
+  if (GetConsoleMode(h, &mode)) {
+    write_console(h, bytes);
+  } else {
+    write_bytes(h, bytes);
   }
 }
 
