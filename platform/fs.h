@@ -23,7 +23,8 @@ extern const char kPathSeparator;
 // Joins a folder and a relative path by this platform's rule (see paths.h).
 std::string path_join(std::string_view base, std::string_view name);
 
-// The path without its last component, by this platform's rule.
+// The path without its last component, by this platform's rule: always a
+// prefix of `path`.
 std::optional<std::string> path_parent(std::string_view path);
 
 // The last component of a path, by this platform's rule.

@@ -57,6 +57,16 @@ def main():
             and line.endswith(")\n") and " (os error " in line and line.count("\n") == 1,
             "uncreatable target: message and status 1", repr(line))
     c.check(r.stderr == b"", "failure writes nothing on stderr", repr(r.stderr))
+    # The same 12,000 folders deep: every missing level is looked at, and the
+    # run still ends with its line.
+    sep = "\\" if prog.windows else "/"
+    deep = prog.os_path(blocker) + sep + sep.join(["d"] * 12000)
+    r = install(deep)
+    line = r.stdout.decode("utf-8", "replace")
+    c.check(r.returncode == 1 and line.startswith("Impossible de créer le dossier %s : " % deep)
+            and line.endswith(")\n") and " (os error " in line and line.count("\n") == 1,
+            "target 12,000 folders deep below a file: message and status 1",
+            "%d %r" % (r.returncode, line[-200:]))
 
     # An empty value installs into the current folder.
     here = h.fresh_dir(os.path.join(work, "courant"))

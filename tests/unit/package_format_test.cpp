@@ -58,7 +58,7 @@ TEST(PackageFormatTest, ReadsRecordHeaders) {
   for (Case c : cases) {
     SCOPED_TRACE(c.what);
     if (c.name.size() == 256) c.bytes.insert(c.bytes.end(), 256, 'n');
-    ByteSource source{c.bytes};
+    ByteSource source{c.bytes, std::nullopt};
     pkg::RecordHeader header;
     bool at_end = true;
     EXPECT_EQ(pkg::read_record_header(source.reader(), &header, &at_end), std::nullopt);
@@ -89,7 +89,7 @@ TEST(PackageFormatTest, EndOfDataIsTheEndOnlyWhereAKindIsDue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ByteSource source{c.bytes};
+    ByteSource source{c.bytes, std::nullopt};
     pkg::RecordHeader header{9, "kept", 42};
     bool at_end = !c.at_end;
     EXPECT_EQ(pkg::read_record_header(source.reader(), &header, &at_end), c.error);
