@@ -31,10 +31,9 @@ std::optional<std::string> path_parent(std::string_view path);
 std::string path_file_name(std::string_view path);
 
 // The folder that create_dir_all(path) makes, named so that paths joined to
-// it reach it: on Windows, which drops the spaces and dots ending the name of
-// a folder it creates, `path` without them in every component (see
-// windows_folder_as_created in paths.h); on POSIX, which keeps such names,
-// `path` itself.
+// it reach it: on Windows, which drops the spaces and periods that end a path
+// (see windows_folder_as_created in paths.h), `path` cut as Windows cuts it;
+// on POSIX, which keeps such names, `path` itself.
 std::string folder_as_created(std::string_view path);
 
 // A name of the existing `path` no longer than what still takes at most
@@ -72,9 +71,10 @@ class FileWriter {
   FileWriter& operator=(FileWriter&& other) noexcept;
   ~FileWriter();
 
-  // Opens `path`, creating the file or truncating it to zero length. An
-  // existing file keeps its attributes (hidden, system) and permissions; a
-  // read-only one is refused.
+  // Opens `path`, creating the file or replacing an existing one's contents
+  // as a whole (on Windows its named streams too). An existing file keeps
+  // its hidden and system attributes and its permissions; a read-only one is
+  // refused.
   MaybeError create(const std::string& path);
 
   // Writes all `size` bytes, or fails; a write that accepts no byte fails

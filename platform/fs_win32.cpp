@@ -71,9 +71,25 @@ std::optional<DWORD> attributes_following_links(const std::string& path) {
 namespace detail {
 
 int make_dir(const std::string& path) {
-  const auto wide = widen_path(path);
+  // The last name of a path loses the spaces and periods at its end, a name
+  // on the way keeps its spaces (paths.h). Each folder is made as a name on
+  // the way, with a separator after it, so that it is the very folder the
+  // longer paths joined to it name.
+  std::string as_folder = path;
+  const bool add_separator = !path.empty() && path.back() != '\\' && path.back() != '/' &&
+                             !windows_file_name(path).empty();
+  if (add_separator) as_folder += '\\';
+  auto wide = widen_path(as_folder);
   if (!wide) return ERROR_INVALID_NAME;
-  return CreateDirectoryW(wide->c_str(), nullptr) ? 0 : static_cast<int>(GetLastError());
+  // A verbatim path is taken as it is: it needs no separator to keep a name.
+  if (add_separator && wide->rfind(L"\\\\?\\", 0) == 0) wide->pop_back();
+  if (CreateDirectoryW(wide->c_str(), nullptr)) return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  }
+  return static_cast<int>(error);
 }
 
 bool is_not_found(int code) { return code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND; }
@@ -101,21 +117,20 @@ MaybeError FileWriter::create(const std::string& path) {
   close();
   const auto wide = widen_path(path);
   if (!wide) return os_error_text(ERROR_INVALID_NAME);
-  // An existing file is opened as it is and then cut to nothing: CREATE_ALWAYS
-  // and TRUNCATE_EXISTING refuse a hidden or system file with access denied
-  // unless the same attributes are asked for, and CREATE_ALWAYS would reset
-  // the attributes of any other. OPEN_ALWAYS sets attributes only on a file
-  // it creates. A read-only file, or a folder, is still refused by the open.
+  // CREATE_ALWAYS replaces an existing file's contents as a whole, its named
+  // streams (an old Zone.Identifier) included. Over a hidden or system file
+  // it fails with access denied unless those attributes are asked for again,
+  // which also keeps them. A read-only file, or a folder, is refused.
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  const DWORD existing = GetFileAttributesW(wide->c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
+    const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (kept != 0) attributes = kept;
+  }
   HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         CREATE_ALWAYS, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
-  // The file position is 0 after the open: this makes the file empty.
-  if (!SetEndOfFile(h)) {
-    const DWORD error = GetLastError();
-    CloseHandle(h);
-    return os_error_text(static_cast<int>(error));
-  }
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return std::nullopt;
 }

@@ -66,10 +66,8 @@ std::string windows_join(std::string_view base, std::string_view name) {
 }
 
 std::string windows_folder_as_created(std::string_view path) {
-  if (path.size() >= 4 && is_win_sep(path[0]) && is_win_sep(path[1]) &&
-      (path[2] == '?' || path[2] == '.') && is_win_sep(path[3])) {
-    return std::string(path);
-  }
+  // Only these four characters, exactly, turn normalisation off.
+  if (path.substr(0, 4) == "\\\\?\\") return std::string(path);
   const size_t root = windows_root_length(path);
   std::string out(path.substr(0, root));
   size_t i = root;
@@ -79,13 +77,20 @@ std::string windows_folder_as_created(std::string_view path) {
     size_t next = end;
     while (next < path.size() && is_win_sep(path[next])) ++next;
     std::string_view name = path.substr(i, end - i);
-    if (name != "." && name != "..") {
+    const bool only_dots = name.find_first_not_of('.') == std::string_view::npos;
+    if (end < path.size()) {
+      // A folder on the way (or the last one, written with a separator
+      // after it) loses one period at its end; its spaces stay. "." and ".."
+      // are left for the system to resolve, and three or more periods are a
+      // name like any other.
+      if (!only_dots && name.back() == '.') name.remove_suffix(1);
+    } else if (name != "." && name != "..") {
+      // The last name, with no separator after it, loses every space and
+      // period at its end; one that was nothing else goes away.
       while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
     }
-    if (!name.empty()) {
-      out += name;
-      out += path.substr(end, next - end);
-    }
+    out += name;
+    out += path.substr(end, next - end);
     i = next;
   }
   return out;

@@ -13,16 +13,16 @@ namespace platform {
 // bare drive such as "D:" (which gives "D:name").
 std::string windows_join(std::string_view base, std::string_view name);
 
-// The folder Windows makes when each missing folder of `path` is created by
-// its plain name, named so that paths joined to it reach it. Windows drops
-// the spaces and dots that end the name of a folder it creates ("C:\KORVEL "
-// makes C:\KORVEL) but looks a folder up inside a longer path by its exact
-// name, so "C:\KORVEL \vantorel.exe" would miss the folder it just made.
-// Every component but "." and ".." loses its trailing spaces and dots; one
-// left empty goes away with the separators after it. The root (drive, UNC
-// share) and the separators stay as written; relative and drive-relative
-// forms stay relative. A verbatim "\\?\" or device "\\.\" path names
-// exactly what it says and is returned unchanged.
+// The folder Windows makes for `path`, named so that paths joined to it reach
+// it. Windows normalises every path it is given, but a name at the end of a
+// path and the same name with more joined after it are not cut alike:
+// "C:\KORVEL " makes C:\KORVEL, which "C:\KORVEL \vantorel.exe" would miss.
+// So the last name loses every space and period at its end (one left empty
+// goes away), unless a separator follows it; every other name loses one
+// period at its end and keeps its spaces; ".", ".." and names of three or
+// more periods stay. The root (drive, UNC share, "\\.\" device) and the
+// separators stay as written; relative and drive-relative forms stay
+// relative. Only a path that begins exactly with "\\?\" is taken as it is.
 std::string windows_folder_as_created(std::string_view path);
 
 // The POSIX join: "/" between them unless `base` is empty or ends with "/".

@@ -89,31 +89,37 @@ def main():
 
 
 def trailing_spaces_and_dots(prog, work, c):
-    """Windows drops the spaces and dots that end the name of a folder it
-    creates: the files go into that folder, whichever component had them and
-    however the target was written."""
+    """Windows drops the spaces and periods that end a path, and one period
+    ending a name on the way: the files go into the folder it makes for the
+    target, whichever component had them and however the target was
+    written."""
     base = h.fresh_dir(os.path.join(work, "fin"))
     cases = [
         # (name, target, current folder, folder the files go into)
         ("trailing space", "{base}\\espace\\KORVEL ", None, "espace/KORVEL"),
-        ("trailing dot", "{base}\\point\\KORVEL.", None, "point/KORVEL"),
-        ("space and dot", "{base}\\les deux\\KORVEL .", None, "les deux/KORVEL"),
-        ("middle component", "{base}\\milieu\\Logiciels \\KORVEL", None, "milieu/Logiciels/KORVEL"),
+        ("trailing period", "{base}\\point\\KORVEL.", None, "point/KORVEL"),
+        ("space and period", "{base}\\les deux\\KORVEL .", None, "les deux/KORVEL"),
+        ("a separator after the space keeps it", "{base}\\separateur\\KORVEL \\", None,
+         "separateur/KORVEL "),
+        ("a name on the way keeps its space", "{base}\\milieu\\Logiciels \\KORVEL", None,
+         "milieu/Logiciels /KORVEL"),
+        ("a name on the way loses its period", "{base}\\point milieu\\Logiciels.\\KORVEL",
+         None, "point milieu/Logiciels/KORVEL"),
         ("relative", "KORVEL. ", "relatif", "relatif/KORVEL"),
         ("drive-relative", "Z:KORVEL ", "lecteur", "lecteur/KORVEL"),
     ]
     for name, target, cwd, expected in cases:
-        top = expected.split("/")[0]
+        top, below = expected.split("/", 1)
         cwd = h.fresh_dir(os.path.join(base, cwd)) if cwd else None
         r = prog.run({UNATTENDED: target.format(base=prog.os_path(base))}, cwd=cwd)
         folder = os.path.join(base, expected)
         c.check(r.returncode == 0 and r.stdout == summary(SAMPLE_FILES, 0).encode(),
                 "%s: installs" % name, repr(r.stdout))
         made = h.tree(os.path.join(base, top))
-        c.check(os.path.isfile(os.path.join(folder, h.PROGRAM_FILE)) and
-                all(not p.endswith((" ", ".")) for p in made),
-                "%s: into %s, nothing else made" % (name, expected),
-                str(sorted(set(os.path.dirname(p) for p in made))[:5]))
+        outside = [p for p in made if p != below and not p.startswith(below + "/")
+                   and not below.startswith(p + "/")]
+        c.check(os.path.isfile(os.path.join(folder, h.PROGRAM_FILE)) and not outside,
+                "%s: into %s, nothing else made" % (name, expected), repr(outside[:5]))
     # A target that cannot be made is still named as it was given.
     blocker = os.path.join(base, "fichier")
     open(blocker, "wb").close()

@@ -289,6 +289,31 @@ TEST(InstallTest, HiddenAndSystemFilesAreUpdatedInPlaceWithTheirAttributes) {
         << name;
   }
 }
+
+// A file replaced by an update carries nothing of the old one: a download
+// mark (Zone.Identifier) of an old copy must not stick to the new program.
+TEST(InstallTest, ReplacedFileLosesItsNamedStreams) {
+  test::ScratchDir scratch;
+  const fs::path path = scratch.path() / "vantorel.exe";
+  test::write_file(path, "old program");
+  const std::wstring stream = path.wstring() + L":Zone.Identifier";
+  {
+    HANDLE h = CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no named streams here";
+    DWORD written = 0;
+    WriteFile(h, "[ZoneTransfer]\r\nZoneId=3\r\n", 26, &written, nullptr);
+    CloseHandle(h);
+  }
+  const InstallRun run =
+      install(test::package({test::file("vantorel.exe", "new program")}), scratch.str());
+  EXPECT_EQ(summary(run.outcome), (InstallSummary{1, 0}));
+  EXPECT_EQ(test::read_file(path), "new program");
+  const DWORD attributes = GetFileAttributesW(stream.c_str());
+  const DWORD error = GetLastError();
+  EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
 #endif
 
 TEST(InstallTest, EmptyTargetInstallsIntoTheCurrentFolder) {

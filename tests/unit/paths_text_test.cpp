@@ -50,33 +50,56 @@ TEST(PathsTest, WindowsParentAndFileName) {
   }
 }
 
+// Windows' documented normalisation ("File path formats on Windows
+// systems"): the last name of a path not ending in a separator loses all
+// trailing spaces and periods; any name ending in a single period loses it;
+// "." and ".." are resolved by the system; three or more periods are a
+// valid name; only an exact "\\?\" skips all this.
 TEST(PathsTest, WindowsFolderAsCreated) {
   const struct {
     const char* path;
     const char* expected;
   } cases[] = {
       {"C:\\KORVEL", "C:\\KORVEL"},
-      {"C:\\KORVEL ", "C:\\KORVEL"},   // trailing space
-      {"C:\\KORVEL.", "C:\\KORVEL"},   // trailing dot
-      {"C:\\KORVEL .", "C:\\KORVEL"},  // both
+      // The last name, no separator after it.
+      {"C:\\KORVEL ", "C:\\KORVEL"},
+      {"C:\\KORVEL.", "C:\\KORVEL"},
+      {"C:\\KORVEL .", "C:\\KORVEL"},
       {"C:\\KORVEL. . ", "C:\\KORVEL"},
-      {"C:\\KORVEL \\", "C:\\KORVEL\\"},                    // the separator stays
-      {"C:\\Logiciels \\KORVEL", "C:\\Logiciels\\KORVEL"},  // middle component
+      {"C:\\KORVEL\\ ", "C:\\KORVEL\\"},  // a name left empty goes
+      {"C:\\a\\...", "C:\\a\\"},
+      // The last name with a separator after it: spaces stay, one period goes.
+      {"C:\\KORVEL \\", "C:\\KORVEL \\"},
+      {"C:\\KORVEL.\\", "C:\\KORVEL\\"},
+      {"C:\\KORVEL .\\", "C:\\KORVEL \\"},
+      {"C:\\KORVEL. \\", "C:\\KORVEL. \\"},
+      // Names on the way.
+      {"C:\\Logiciels \\KORVEL", "C:\\Logiciels \\KORVEL"},
+      {"C:\\Logiciels.\\KORVEL", "C:\\Logiciels\\KORVEL"},
+      {"C:\\Logiciels..\\KORVEL", "C:\\Logiciels.\\KORVEL"},
       {"C:/Logiciels./KORVEL .", "C:/Logiciels/KORVEL"},
-      {"C:\\KORVEL\\ ", "C:\\KORVEL\\"},  // a component left empty goes
-      {"C:\\a\\...\\b", "C:\\a\\b"},
-      {"KORVEL ", "KORVEL"},  // relative
-      {"logiciels .\\KORVEL", "logiciels\\KORVEL"},
-      {"D:dossier ", "D:dossier"},  // drive-relative
+      {"logiciels .\\KORVEL", "logiciels \\KORVEL"},
+      {"C:\\ \\KORVEL", "C:\\ \\KORVEL"},
+      {"C:\\a\\...\\b", "C:\\a\\...\\b"},  // three periods: a name
+      {"C:\\a\\....\\b.", "C:\\a\\....\\b"},
+      {"C:\\KORVEL\\..\\KORVEL.\\.", "C:\\KORVEL\\..\\KORVEL\\."},
+      {"C:\\KORVEL\\..", "C:\\KORVEL\\.."},
+      {"C:\\KOR VEL\\v1.2", "C:\\KOR VEL\\v1.2"},
+      {" KORVEL", " KORVEL"},  // leading spaces are part of the name
+      // Relative and drive-relative forms stay so.
+      {"KORVEL ", "KORVEL"},
+      {"D:dossier ", "D:dossier"},
       {"D: ", "D:"},
       {" ", ""},
       {"", ""},
-      {" KORVEL", " KORVEL"},  // leading spaces are part of the name
-      {"C:\\KOR VEL\\v1.2", "C:\\KOR VEL\\v1.2"},
-      {"C:\\KORVEL\\..\\KORVEL.\\.", "C:\\KORVEL\\..\\KORVEL\\."},
+      // Roots.
       {"\\\\serveur\\partage\\KORVEL ", "\\\\serveur\\partage\\KORVEL"},
-      {"\\\\?\\C:\\KORVEL ", "\\\\?\\C:\\KORVEL "},  // verbatim: exactly as written
-      {"\\\\.\\C:\\KORVEL.", "\\\\.\\C:\\KORVEL."},
+      {"\\KORVEL.", "\\KORVEL"},
+      {"\\\\.\\C:\\KORVEL.", "\\\\.\\C:\\KORVEL"},  // a device path is normalised
+      {"//?/C:/KORVEL ", "//?/C:/KORVEL"},          // not the canonical "\\?\"
+      {"\\\\?/C:\\KORVEL ", "\\\\?/C:\\KORVEL"},
+      {"\\\\?\\C:\\KORVEL ", "\\\\?\\C:\\KORVEL "},  // exactly "\\?\": as written
+      {"\\\\?\\C:\\Logiciels.\\KORVEL.", "\\\\?\\C:\\Logiciels.\\KORVEL."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::windows_folder_as_created(c.path), c.expected) << "[" << c.path << "]";
