@@ -36,9 +36,12 @@ TEST(ActionsShortcutTest, InstalledProgramPathJoinRule) {
   }
 #ifdef _WIN32
   // The program is where the installation put it: in the folder Windows
-  // made, without the spaces and dots that end a component.
+  // made, without the spaces and periods that end the path, and without the
+  // one period that ends a name on the way, whose spaces stay.
   EXPECT_EQ(installed_program_path(R"(C:\KORVEL .)"), R"(C:\KORVEL\vantorel.exe)");
   EXPECT_EQ(installed_program_path(R"(C:\Logiciels \KORVEL\)"),
+            R"(C:\Logiciels \KORVEL\vantorel.exe)");
+  EXPECT_EQ(installed_program_path(R"(C:\Logiciels.\KORVEL)"),
             R"(C:\Logiciels\KORVEL\vantorel.exe)");
 #else
   EXPECT_EQ(installed_program_path("/opt/KORVEL"), "/opt/KORVEL/vantorel.exe");
