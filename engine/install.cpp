@@ -84,42 +84,48 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     }
     const std::uint64_t size = record.size;
 
+    // The user's symbol files survive updates: whatever is there stays. The
+    // file is created only if nothing is there, in one step, so that another
+    // installation running at the same time never has its file truncated.
     const bool under_symbols = name.compare(0, kSymbolsPrefix.size(), kSymbolsPrefix) == 0;
-    if (under_symbols && platform::exists(full)) {
-      // The user's symbol files survive updates: whatever is there stays.
+    const auto slash = relative.rfind(platform::kPathSeparator);
+    const std::string parent = slash == std::string::npos
+                                   ? folder
+                                   : platform::path_join(folder, relative.substr(0, slash));
+    if (auto error = make_folder(parent)) {
+      return InstallFailure{platform::format_message("Impossible de créer {} : {}",
+                                                     platform::lossy_utf8(parent), *error)};
+    }
+    platform::FileWriter file;
+    bool kept = false;
+    if (auto error = under_symbols ? file.create_new(full, &kept) : file.create(full)) {
+      if (name == pkg::kProgramFileName) {
+        return InstallFailure{
+            platform::format_message("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur "
+                                     "« Réessayer ».\n\n({} : {})",
+                                     shown, *error)};
+      }
+      return InstallFailure{platform::format_message("Impossible d'écrire {} : {}", shown, *error)};
+    }
+    if (kept) {
       if (auto error = reader.skip(size)) return unreadable(*error);
       ++summary.symbols_kept;
     } else {
-      const auto slash = relative.rfind(platform::kPathSeparator);
-      const std::string parent = slash == std::string::npos
-                                     ? folder
-                                     : platform::path_join(folder, relative.substr(0, slash));
-      if (auto error = make_folder(parent)) {
-        return InstallFailure{platform::format_message("Impossible de créer {} : {}",
-                                                       platform::lossy_utf8(parent), *error)};
-      }
-      platform::FileWriter file;
-      if (auto error = file.create(full)) {
-        if (name == pkg::kProgramFileName) {
-          return InstallFailure{
-              platform::format_message("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur "
-                                       "« Réessayer ».\n\n({} : {})",
-                                       shown, *error)};
-        }
-        return InstallFailure{
-            platform::format_message("Impossible d'écrire {} : {}", shown, *error)};
-      }
       auto error = reader.copy_to(size, [&file](const std::uint8_t* data, std::size_t n) {
         return file.write_all(data, n);
       });
-      file.close();
       if (error) {
-        // A symbol file is written only where nothing existed, and any later
-        // installation would keep a truncated one for good: take it away.
-        if (under_symbols) platform::remove_file(full);
+        // Any later installation would keep a truncated symbol file for
+        // good: the one this run created goes.
+        if (under_symbols) {
+          file.discard();
+        } else {
+          file.close();
+        }
         return InstallFailure{
             platform::format_message("Écriture de {} interrompue : {}", shown, *error)};
       }
+      file.close();
       ++summary.files_written;
     }
     progress.add(size);

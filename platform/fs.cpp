@@ -31,12 +31,16 @@ MaybeError create_dir_all(const std::string& path) {
   return std::nullopt;
 }
 
-FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+FileWriter::FileWriter(FileWriter&& other) noexcept
+    : handle_(other.handle_), created_(std::move(other.created_)) {
+  other.handle_ = -1;
+}
 
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = other.handle_;
+    created_ = std::move(other.created_);
     other.handle_ = -1;
   }
   return *this;

@@ -77,6 +77,17 @@ class FileWriter {
   // refused.
   MaybeError create(const std::string& path);
 
+  // Opens `path` only if nothing is there yet, creating the file; something
+  // already at `path` (a file, a folder, a link) is not opened and sets
+  // `*existed`, without an error. One check and one creation by the system,
+  // so two installations at once never both create one file.
+  MaybeError create_new(const std::string& path, bool* existed);
+
+  // Removes the file this writer made with create_new and closes it: never
+  // a file that something else put at that path in the meantime. False when
+  // the file could not be removed.
+  bool discard();
+
   // Writes all `size` bytes, or fails; a write that accepts no byte fails
   // with "failed to write whole buffer".
   MaybeError write_all(const void* data, std::size_t size);
@@ -86,6 +97,7 @@ class FileWriter {
 
  private:
   std::intptr_t handle_ = -1;
+  std::string created_;  // the path create_new made, for discard()
 };
 
 namespace detail {

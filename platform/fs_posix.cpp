@@ -66,6 +66,37 @@ MaybeError FileWriter::create(const std::string& path) {
   return std::nullopt;
 }
 
+MaybeError FileWriter::create_new(const std::string& path, bool* existed) {
+  close();
+  *existed = false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      *existed = true;
+      return std::nullopt;
+    }
+    return os_error_text(errno);
+  }
+  handle_ = fd;
+  created_ = path;
+  return std::nullopt;
+}
+
+bool FileWriter::discard() {
+  bool removed = false;
+  if (handle_ >= 0 && !created_.empty()) {
+    // POSIX removes a file by its name only: the name goes only while it
+    // still names the file this writer made.
+    struct stat mine, there;
+    if (::fstat(static_cast<int>(handle_), &mine) == 0 && ::lstat(created_.c_str(), &there) == 0 &&
+        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) {
+      removed = ::unlink(created_.c_str()) == 0;
+    }
+  }
+  close();
+  return removed;
+}
+
 MaybeError FileWriter::write_all(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -86,6 +117,7 @@ void FileWriter::close() {
     ::close(static_cast<int>(handle_));
     handle_ = -1;
   }
+  created_.clear();
 }
 
 }  // namespace platform

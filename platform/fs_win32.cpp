@@ -135,6 +135,45 @@ MaybeError FileWriter::create(const std::string& path) {
   return std::nullopt;
 }
 
+MaybeError FileWriter::create_new(const std::string& path, bool* existed) {
+  close();
+  *existed = false;
+  const auto wide = widen_path(path);
+  if (!wide) return os_error_text(ERROR_INVALID_NAME);
+  // DELETE lets discard() remove this very file through its handle.
+  HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A folder or a file this user may not open still stands there.
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+        (error == ERROR_ACCESS_DENIED &&
+         GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES)) {
+      *existed = true;
+      return std::nullopt;
+    }
+    return os_error_text(static_cast<int>(error));
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  created_ = path;
+  return std::nullopt;
+}
+
+bool FileWriter::discard() {
+  bool removed = false;
+  if (handle_ != -1 && !created_.empty()) {
+    // Marked through the handle, the file goes when the handle closes,
+    // whatever its name has become.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    removed = SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), FileDispositionInfo,
+                                         &disposition, sizeof disposition);
+  }
+  close();
+  return removed;
+}
+
 MaybeError FileWriter::write_all(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
@@ -156,6 +195,7 @@ void FileWriter::close() {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = -1;
   }
+  created_.clear();
 }
 
 }  // namespace platform

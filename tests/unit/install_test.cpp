@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "platform/fs.h"
 #include "test_support.h"
@@ -305,6 +307,10 @@ TEST(InstallTest, ReplacedFileLosesItsNamedStreams) {
     WriteFile(h, "[ZoneTransfer]\r\nZoneId=3\r\n", 26, &written, nullptr);
     CloseHandle(h);
   }
+  // Wine keeps such a "stream" as a file of its own beside the file.
+  if (std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()) != 1) {
+    GTEST_SKIP() << "named streams are files of their own here";
+  }
   const InstallRun run =
       install(test::package({test::file("vantorel.exe", "new program")}), scratch.str());
   EXPECT_EQ(summary(run.outcome), (InstallSummary{1, 0}));
@@ -421,6 +427,65 @@ TEST(PackageDigestTest, PiecesGiveTheOnePassDigest) {
     EXPECT_TRUE(stream.digest() == whole) << "pieces of " << piece;
   }
   EXPECT_FALSE(package_digest(bytes.data(), bytes.size() - 1) == whole);
+}
+
+}  // namespace
+
+namespace {
+
+// Two installations into one folder at once (the window and an unattended
+// run, or two unattended runs): each symbol file that was not there is
+// written by exactly one of them and kept by the other, whatever the order
+// in which they reach it; the user's own are left alone by both.
+TEST(InstallRaceTest, TwoInstallationsShareTheSymbolFilesWithoutTruncatingThem) {
+  constexpr int kSymbols = 300;
+  constexpr int kUsers = 30;  // every tenth symbol file is the user's already
+  auto symbol = [](int i) {
+    std::string name = "s";
+    name += std::to_string(i);
+    return name + ".sym";
+  };
+  std::vector<test::Record> records = {test::file("vantorel.exe", std::string(5000, 'v'))};
+  for (int i = 0; i < kSymbols; ++i) {
+    // Files of several pieces, so that a second opener could cut one short.
+    records.push_back(test::file("symboles/" + symbol(i),
+                                 std::string(20000 + i, static_cast<char>('a' + i % 26))));
+  }
+  const auto package = test::package(records);
+
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    test::ScratchDir scratch;
+    for (int i = 0; i < kSymbols; i += kSymbols / kUsers) {
+      test::write_file(scratch.path() / "symboles" / symbol(i), "the user's own");
+    }
+    std::atomic<int> ready{0};
+    InstallRun runs[2];
+    auto run = [&](int which) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) std::this_thread::yield();
+      runs[which] = install(package, scratch.str());
+    };
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
+
+    std::uint64_t symbols_written = 0;
+    for (const InstallRun& r : runs) {
+      const InstallSummary s = summary(r.outcome);
+      EXPECT_EQ(s.files_written + s.symbols_kept, static_cast<std::uint64_t>(kSymbols + 1));
+      symbols_written += s.files_written - 1;  // vantorel.exe is written by both
+    }
+    EXPECT_EQ(symbols_written, static_cast<std::uint64_t>(kSymbols - kUsers));
+    for (int i = 0; i < kSymbols; ++i) {
+      const auto path = scratch.path() / "symboles" / symbol(i);
+      const std::string expected = i % (kSymbols / kUsers) == 0
+                                       ? "the user's own"
+                                       : std::string(20000 + i, static_cast<char>('a' + i % 26));
+      EXPECT_EQ(test::read_file(path), expected) << i;
+    }
+  }
 }
 
 }  // namespace
