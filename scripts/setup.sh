@@ -17,6 +17,8 @@ packages=(
   clang-format-14
   # The packer's compressor.
   libdeflate-dev
+  # The installer the benchmarks set beside KORVEL_Setup.exe (bench/nsis.py).
+  nsis
   # A window manager for the tests that minimise, restore and raise windows.
   openbox
 )
