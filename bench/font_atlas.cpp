@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "imgui.h"
-#include "window/glyph_coverage.h"
-#include "window/look.h"
+#include "window/ui/glyph_coverage.h"
+#include "window/ui/look.h"
 
 namespace {
 

@@ -30,9 +30,9 @@ if(WIN32)
   target_compile_definitions(korvel_imgui_backends PRIVATE IMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
   # mingw-w64's d3d12.h lacks a typedef the Direct3D 12 back-end uses.
   target_compile_options(korvel_imgui_backends PRIVATE -w
-    "SHELL:-include \"${CMAKE_SOURCE_DIR}/window/d3d12_compat_win32.h\"")
+    "SHELL:-include \"${CMAKE_SOURCE_DIR}/window/win32/d3d12_compat_win32.h\"")
   # d3dcompiler and dwmapi, which the back-ends call, are not import-linked:
-  # window/system_dlls_win32.cpp takes their place. gdi32 and imm32 are known
+  # window/win32/system_dlls_win32.cpp takes their place. gdi32 and imm32 are known
   # DLLs, which Windows loads from its own folder only.
   target_link_libraries(korvel_imgui_backends PUBLIC gdi32 imm32)
 else()

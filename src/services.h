@@ -3,6 +3,6 @@
 // installed program and the system's folder dialog.
 #pragma once
 
-#include "window/installer_app.h"
+#include "window/state/installer_app.h"
 
 WindowServices real_window_services();

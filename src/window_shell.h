@@ -1,7 +1,7 @@
 // Windowed mode: opens the installer window and runs it until it closes. One
 // shell per platform: Win32 and Direct3D 12 on Windows, GLFW and OpenGL on
-// Linux; both run the same frames (window/frame.h) at the same pace
-// (window/frame_pacing.h).
+// Linux; both run the same session (src/window_session.h): the same frames
+// at the same pace.
 #pragma once
 
 // Returns the process exit status: 0 when the window was closed normally;

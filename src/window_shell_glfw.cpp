@@ -15,20 +15,14 @@
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
-#include "package_info.h"
 #include "platform/env.h"
 #include "src/services.h"
+#include "src/window_session.h"
 #include "src/window_shell.h"
-#include "window/embedded_assets.h"
-#include "window/frame.h"
-#include "window/frame_pacing.h"
-#include "window/frame_scheduler.h"
-#include "window/glyph_coverage.h"
-#include "window/identity.h"
-#include "window/installer_app.h"
-#include "window/look.h"
-#include "window/page_controls.h"
-#include "window/png_image.h"
+#include "window/state/title_and_size.h"
+#include "window/ui/embedded_assets.h"
+#include "window/ui/look.h"
+#include "window/ui/png_image.h"
 
 namespace {
 
@@ -95,6 +89,73 @@ TextureId upload_texture(const RgbaImage& image) {
   return static_cast<TextureId>(texture);
 }
 
+// The GLFW side of the session: an OpenGL 3 window.
+class GlfwShell final : public WindowShell {
+ public:
+  GlfwShell(GLFWwindow* window, WindowEvents& events, float scale)
+      : window_(window), events_(events), scale_(scale) {}
+
+  void begin_frame() override {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+  }
+  platform::MaybeError present(ImDrawData* data) override {
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window_, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    glfwSwapBuffers(window_);
+    return std::nullopt;
+  }
+  void fonts_changed() override {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+  void show() override { glfwShowWindow(window_); }
+
+  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
+    if (glfwWindowShouldClose(window_) || close_requested_) {
+      closing = true;
+      return std::nullopt;
+    }
+    if (events_.seen) {
+      events_.seen = false;
+      pacing.event_seen();
+    }
+    pacing.set_minimized(events_.iconified);
+    if (events_.new_scale) {
+      scale_ = *events_.new_scale;
+      events_.new_scale.reset();
+      look::apply(scale_);
+      fonts_changed();
+      glfwSetWindowSize(window_, scaled(title_and_size::kInnerWidth, scale_),
+                        scaled(title_and_size::kInnerHeight, scale_));
+    }
+    return std::nullopt;
+  }
+  // GLFW's back-end keeps a press that is released before the next frame,
+  // so no input is held back here.
+  void frame_done() override { glfwPollEvents(); }
+  void wait(std::optional<FrameScheduler::Clock::duration> limit) override {
+    if (!limit) {
+      glfwWaitEvents();
+    } else if (*limit > FrameScheduler::Clock::duration::zero()) {
+      glfwWaitEventsTimeout(std::chrono::duration<double>(*limit).count());
+    } else {
+      glfwPollEvents();
+    }
+  }
+  void request_close() override { close_requested_ = true; }
+
+ private:
+  GLFWwindow* window_;
+  WindowEvents& events_;
+  float scale_;
+  bool close_requested_ = false;
+};
+
 }  // namespace
 
 int run_window() {
@@ -115,12 +176,12 @@ int run_window() {
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-  glfwWindowHintString(GLFW_X11_CLASS_NAME, identity::kApplicationName);
-  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, identity::kApplicationName);
-  const std::string title = identity::window_title();
-  GLFWwindow* window =
-      glfwCreateWindow(scaled(identity::kInnerWidth, scale), scaled(identity::kInnerHeight, scale),
-                       title.c_str(), nullptr, nullptr);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, title_and_size::kApplicationName);
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, title_and_size::kApplicationName);
+  const std::string title = title_and_size::window_title();
+  GLFWwindow* window = glfwCreateWindow(scaled(title_and_size::kInnerWidth, scale),
+                                        scaled(title_and_size::kInnerHeight, scale), title.c_str(),
+                                        nullptr, nullptr);
   if (window == nullptr) return fail(g_last_glfw_error);
   struct Destroy {
     GLFWwindow* window;
@@ -170,81 +231,10 @@ int run_window() {
     logo = upload_texture(*banner);
     logo_texture.texture = static_cast<GLuint>(*logo);
   }
-  InstallerApp app(logo, kPackageTotalBytes);
-  const WindowServices services = real_window_services();
-  const auto scheduler = std::make_shared<FrameScheduler>([] { glfwPostEmptyEvent(); });
-  // A worker may outlive the window and keep asking for frames.
-  struct Detach {
-    FrameScheduler& scheduler;
-    ~Detach() { scheduler.detach(); }
-  } detach{*scheduler};
-  FramePacing pacing(scheduler);
+  GlfwShell shell(window, events, scale);
   // GLFW does not tell the system's double-click time: Windows' default.
-  PageControls controls(PageControls::kDefaultDoubleClickTime);
-  bool close_requested = false;
-  const CloseRequest close = [&close_requested] { close_requested = true; };
-
-  auto draw_frame = [&] {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    run_frame(app, controls, scheduler, close, services);
-    ImGui::Render();
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glfwSwapBuffers(window);
-    // Letters the frame showed for the first time join the font atlas now;
-    // the next frame draws them.
-    if (look::cover(outside_texts(app))) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-      scheduler->request_repaint();
-    }
-  };
-
-  for (int i = 0; i < FramePacing::kFramesBeforeShowing; ++i) draw_frame();
-  glfwShowWindow(window);
-
-  // GLFW's back-end keeps a press that is released before the next frame,
-  // so no input is held back here.
-  while (!glfwWindowShouldClose(window) && !close_requested) {
-    if (events.seen) {
-      events.seen = false;
-      pacing.event_seen();
-    }
-    pacing.set_minimized(events.iconified);
-    if (events.new_scale) {
-      scale = *events.new_scale;
-      events.new_scale.reset();
-      look::apply(scale);
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-      glfwSetWindowSize(window, scaled(identity::kInnerWidth, scale),
-                        scaled(identity::kInnerHeight, scale));
-    }
-    const FramePacing::Work work = pacing.next(FrameScheduler::Clock::now());
-    if (work == FramePacing::Work::kDraw) {
-      draw_frame();
-      pacing.frame_drawn();
-      glfwPollEvents();
-      continue;
-    }
-    if (work == FramePacing::Work::kStateStep) {
-      collect_outcome(app, *scheduler);
-      continue;
-    }
-    const auto wait = pacing.idle_wait(FrameScheduler::Clock::now());
-    if (!wait) {
-      glfwWaitEvents();
-    } else if (*wait > FrameScheduler::Clock::duration::zero()) {
-      glfwWaitEventsTimeout(std::chrono::duration<double>(*wait).count());
-    } else {
-      glfwPollEvents();
-    }
-  }
+  WindowSession session(shell, logo, real_window_services(), PageControls::kDefaultDoubleClickTime,
+                        [] { glfwPostEmptyEvent(); });
+  if (auto error = session.run()) return fail(*error);
   return 0;
 }

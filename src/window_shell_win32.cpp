@@ -10,29 +10,23 @@
 
 #include "imgui.h"
 #include "imgui_impl_win32.h"
-#include "package_info.h"
 #include "platform/dialog.h"
 #include "platform/env.h"
 #include "platform/win32_util.h"
 #include "src/services.h"
+#include "src/window_session.h"
 #include "src/window_shell.h"
-#include "window/accessible_win32.h"
-#include "window/d3d12_renderer.h"
-#include "window/embedded_assets.h"
-#include "window/frame.h"
-#include "window/frame_pacing.h"
-#include "window/frame_scheduler.h"
-#include "window/glyph_coverage.h"
-#include "window/identity.h"
-#include "window/installer_app.h"
-#include "window/look.h"
-#include "window/native_window_win32.h"
-#include "window/page_controls.h"
-#include "window/png_image.h"
-#include "window/single_window_win32.h"
-#include "window/system_dlls.h"
-#include "window/taskbar.h"
-#include "window/taskbar_button_win32.h"
+#include "window/state/taskbar.h"
+#include "window/state/title_and_size.h"
+#include "window/ui/embedded_assets.h"
+#include "window/ui/look.h"
+#include "window/ui/png_image.h"
+#include "window/win32/accessible_win32.h"
+#include "window/win32/d3d12_renderer.h"
+#include "window/win32/native_window_win32.h"
+#include "window/win32/single_window_win32.h"
+#include "window/win32/system_dlls.h"
+#include "window/win32/taskbar_button_win32.h"
 
 namespace {
 
@@ -48,7 +42,7 @@ int fail(std::string_view description) {
   platform::write_stderr("Error: " + std::string(description) + "\n");
   const std::string text = std::string(kCannotOpenText) + "\n\n" + std::string(description);
   const auto wide_text = platform::win32::widen(text);
-  const auto wide_title = platform::win32::widen(identity::window_title());
+  const auto wide_title = platform::win32::widen(title_and_size::window_title());
   if (wide_text && wide_title) {
     MessageBoxW(nullptr, wide_text->c_str(), wide_title->c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
@@ -76,6 +70,82 @@ struct GuiContext {
   }
 };
 
+// The Win32 side of the session: the native window, the Direct3D 12
+// renderer, and what follows each frame on Windows (screen readers, the
+// taskbar button).
+class Win32Shell final : public WindowShell {
+ public:
+  Win32Shell(NativeWindow& window, D3D12Renderer& renderer)
+      : window_(window), renderer_(renderer), taskbar_(window.handle()) {}
+
+  // Once the session exists: what the screen readers and the taskbar read.
+  void attach(InstallerApp& app, WindowAccessibility& accessibility) {
+    app_ = &app;
+    accessibility_ = &accessibility;
+  }
+
+  void begin_frame() override {
+    renderer_.new_frame();
+    ImGui_ImplWin32_NewFrame();
+    // A frame can be held up by the folder dialog, whose message loop then
+    // runs the window's: the window shows its last picture meanwhile.
+    window_.set_painter([this] { renderer_.present_again(); });
+  }
+  platform::MaybeError present(ImDrawData* data) override {
+    window_.set_painter(nullptr);
+    return renderer_.render(data);
+  }
+  void frame_shown() override {
+    accessibility_->frame_drawn();
+    report_to_taskbar();
+  }
+  void fonts_changed() override { renderer_.fonts_changed(); }
+  void show() override { window_.show(); }
+
+  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
+    window_.take_messages(pacing);
+    const NativeWindow::Events events = window_.take_events();
+    if (events.close) {
+      closing = true;
+      return std::nullopt;
+    }
+    if (events.taskbar_button_created) {
+      taskbar_.connect();
+      taskbar_report_.button_created();
+      report_to_taskbar();
+    }
+    if (events.new_dpi) {
+      look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
+      renderer_.fonts_changed();
+    }
+    if (events.new_size) {
+      return renderer_.resize(events.new_size->first, events.new_size->second);
+    }
+    return std::nullopt;
+  }
+  void frame_done() override { window_.release_held(); }
+  void state_stepped() override { report_to_taskbar(); }
+  void wait(std::optional<FrameScheduler::Clock::duration> limit) override { window_.wait(limit); }
+  void request_close() override { window_.request_close(); }
+
+ private:
+  // After each state step, drawn or not: the taskbar button follows the
+  // installation.
+  void report_to_taskbar() {
+    const TaskbarReport::Changes changes =
+        taskbar_report_.after_step(*app_, window_.is_foreground());
+    if (changes.show) taskbar_.show(*changes.show);
+    if (changes.flash) window_.flash();
+  }
+
+  NativeWindow& window_;
+  D3D12Renderer& renderer_;
+  TaskbarButton taskbar_;
+  TaskbarReport taskbar_report_;
+  InstallerApp* app_ = nullptr;
+  WindowAccessibility* accessibility_ = nullptr;
+};
+
 }  // namespace
 
 int run_window() {
@@ -101,7 +171,6 @@ int run_window() {
   if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {
     logo = renderer->upload(*banner);
   }
-  InstallerApp app(logo, kPackageTotalBytes);
   NativeWindow* const native = window.get();
   WindowServices services = real_window_services();
   // The folder dialog is modal to the window: the window takes no input
@@ -109,95 +178,21 @@ int run_window() {
   services.pick_folder = [native](const std::string& title, const std::string& start) {
     return platform::pick_folder(title, start, native->handle());
   };
-  const auto scheduler = std::make_shared<FrameScheduler>([native] { native->wake(); });
-  // A worker may outlive the window and keep asking for frames.
-  struct Detach {
-    FrameScheduler& scheduler;
-    ~Detach() { scheduler.detach(); }
-  } detach{*scheduler};
-  FramePacing pacing(scheduler);
-  PageControls controls(static_cast<double>(GetDoubleClickTime()) / 1000.0);
+  Win32Shell shell(*window, *renderer);
+  WindowSession session(shell, logo, std::move(services),
+                        static_cast<double>(GetDoubleClickTime()) / 1000.0,
+                        [native] { native->wake(); });
   // Screen readers read the last frame's controls; what they ask for wakes
   // the loop, and the next frame carries it out.
-  WindowAccessibility accessibility(window->handle(), controls,
-                                    [&scheduler = *scheduler] { scheduler.request_repaint(); });
+  WindowAccessibility accessibility(window->handle(), session.controls(),
+                                    [&session] { session.scheduler().request_repaint(); });
   window->set_accessibility(&accessibility);
   struct Unset {
     NativeWindow& window;
     ~Unset() { window.set_accessibility(nullptr); }
   } unset{*window};
-  const CloseRequest close = [native] { native->request_close(); };
-  TaskbarButton taskbar(window->handle());
-  TaskbarReport taskbar_report;
+  shell.attach(session.app(), accessibility);
 
-  // After each state step, drawn or not: the taskbar button follows the
-  // installation.
-  auto report_to_taskbar = [&] {
-    const TaskbarReport::Changes changes = taskbar_report.after_step(app, window->is_foreground());
-    if (changes.show) taskbar.show(*changes.show);
-    if (changes.flash) window->flash();
-  };
-
-  auto draw_frame = [&]() -> platform::MaybeError {
-    renderer->new_frame();
-    ImGui_ImplWin32_NewFrame();
-    ImGui::NewFrame();
-    {
-      // A frame can be held up by the folder dialog, whose message loop then
-      // runs the window's: the window shows its last picture meanwhile.
-      window->set_painter([&renderer] { renderer->present_again(); });
-      run_frame(app, controls, scheduler, close, services);
-      window->set_painter(nullptr);
-    }
-    ImGui::Render();
-    if (auto error = renderer->render(ImGui::GetDrawData())) return error;
-    accessibility.frame_drawn();
-    report_to_taskbar();
-    // Letters the frame showed for the first time (a folder typed or picked,
-    // a system message) join the font atlas now; the next frame draws them.
-    if (look::cover(outside_texts(app))) {
-      renderer->fonts_changed();
-      scheduler->request_repaint();
-    }
-    return std::nullopt;
-  };
-
-  for (int i = 0; i < FramePacing::kFramesBeforeShowing; ++i) {
-    if (auto error = draw_frame()) return fail(*error);
-  }
-  window->show();
-
-  for (;;) {
-    window->take_messages(pacing);
-    const NativeWindow::Events events = window->take_events();
-    if (events.close) break;
-    if (events.taskbar_button_created) {
-      taskbar.connect();
-      taskbar_report.button_created();
-      report_to_taskbar();
-    }
-    if (events.new_dpi) {
-      look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
-      renderer->fonts_changed();
-    }
-    if (events.new_size) {
-      if (auto error = renderer->resize(events.new_size->first, events.new_size->second)) {
-        return fail(*error);
-      }
-    }
-    const FramePacing::Work work = pacing.next(FrameScheduler::Clock::now());
-    if (work == FramePacing::Work::kDraw) {
-      if (auto error = draw_frame()) return fail(*error);
-      pacing.frame_drawn();
-      window->release_held();
-      continue;
-    }
-    if (work == FramePacing::Work::kStateStep) {
-      collect_outcome(app, *scheduler);
-      report_to_taskbar();
-      continue;
-    }
-    window->wait(pacing.idle_wait(FrameScheduler::Clock::now()));
-  }
+  if (auto error = session.run()) return fail(*error);
   return 0;
 }

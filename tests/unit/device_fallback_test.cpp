@@ -1,4 +1,4 @@
-#include "window/device_fallback.h"
+#include "window/state/device_fallback.h"
 
 #include <gtest/gtest.h>
 

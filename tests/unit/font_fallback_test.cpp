@@ -1,4 +1,4 @@
-#include "window/font_fallback.h"
+#include "window/ui/font_fallback.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window/embedded_assets.h"
+#include "window/ui/embedded_assets.h"
 
 namespace {
 

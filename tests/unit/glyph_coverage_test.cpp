@@ -1,4 +1,4 @@
-#include "window/glyph_coverage.h"
+#include "window/ui/glyph_coverage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/line_breaks.h"
+#include "window/state/line_breaks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The record of the window's controls and what the dialog keys, the guard
 // after a page change and the screen reader's events make of it, on records
 // written by hand (the frames that build real ones: window_pages_test.cpp).
-#include "window/page_controls.h"
+#include "window/state/page_controls.h"
 
 #include <gtest/gtest.h>
 

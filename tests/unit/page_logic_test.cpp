@@ -1,4 +1,4 @@
-#include "window/page_logic.h"
+#include "window/state/page_logic.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #endif
 
 #include "imgui_internal.h"
-#include "window/identity.h"
-#include "window/look.h"
-#include "window/pages.h"
-#include "window/right_to_left_area.h"
+#include "window/state/title_and_size.h"
+#include "window/ui/button_row.h"
+#include "window/ui/look.h"
+#include "window/ui/pages.h"
 
 namespace test {
 
@@ -39,7 +39,8 @@ HeadlessGui::HeadlessGui(float scale) {
   ImGui::CreateContext();
   look::apply(scale);
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(identity::kInnerWidth * scale, identity::kInnerHeight * scale);
+  io.DisplaySize =
+      ImVec2(title_and_size::kInnerWidth * scale, title_and_size::kInnerHeight * scale);
   io.DeltaTime = 1.0f / 60.0f;
   // What a platform back-end would map; keyboard navigation requires it.
   for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
@@ -87,7 +88,7 @@ void HeadlessGui::bar_and_page(InstallerApp& app, const WindowServices& services
   FrameContext frame{app, controls, services, repaint, [this] { ++closes; }};
   begin_controls(frame);
   ImGui::LogToBuffer();
-  RightToLeftArea area(kBarRight, kBarTop, kRowHeight, look::pt(8.0f));
+  ButtonRow area(kBarRight, kBarTop, kRowHeight, look::pt(8.0f));
   draw_stage_buttons(frame, area);
   bar = take_log();
   ImGui::SetCursorScreenPos(ImVec2(28.0f, 172.0f));

@@ -15,10 +15,10 @@
 
 #include "engine/repaint.h"
 #include "imgui.h"
-#include "window/buttons.h"
-#include "window/frame.h"
-#include "window/installer_app.h"
-#include "window/page_controls.h"
+#include "window/state/installer_app.h"
+#include "window/state/page_controls.h"
+#include "window/ui/buttons.h"
+#include "window/ui/frame.h"
 
 namespace test {
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "test_support.h"
-#include "window/installer_app.h"
+#include "window/state/installer_app.h"
 
 namespace {
 

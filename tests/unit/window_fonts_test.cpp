@@ -8,8 +8,8 @@
 #include "imgui.h"
 #include "platform/fonts.h"
 #include "test_support.h"
-#include "window/font_fallback.h"
-#include "window/look.h"
+#include "window/ui/font_fallback.h"
+#include "window/ui/look.h"
 
 namespace {
 

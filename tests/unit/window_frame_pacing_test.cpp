@@ -1,4 +1,4 @@
-#include "window/frame_pacing.h"
+#include "window/state/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

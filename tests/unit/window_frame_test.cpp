@@ -1,6 +1,6 @@
 // The frame layout, drawn with the GUI toolkit but no window or renderer: the
 // toolkit lays out and records draw commands, which these tests read.
-#include "window/frame.h"
+#include "window/ui/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 #include "imgui.h"
 #include "test_support.h"
-#include "window/header.h"
-#include "window/look.h"
-#include "window/right_to_left_area.h"
+#include "window/ui/button_row.h"
+#include "window/ui/header.h"
+#include "window/ui/look.h"
 
 namespace {
 
@@ -286,7 +286,7 @@ TEST(WindowLookTest, LightSchemeSpacingAndFontsFollowTheScale) {
       look::ButtonPadding padding;
       EXPECT_EQ(style.FramePadding.x, 14.0f * s);
       EXPECT_EQ(style.FramePadding.y, 6.0f * s);
-      const ImVec2 size = RightToLeftArea::button_size("Fermer");
+      const ImVec2 size = ButtonRow::button_size("Fermer");
       EXPECT_EQ(size.x, ImGui::CalcTextSize("Fermer").x + 28.0f * s);
       EXPECT_EQ(size.y, fonts.text->FontSize + 12.0f * s);
     }
@@ -310,11 +310,11 @@ TEST(WindowLookTest, TheFontsHaveEveryCharacterOfTheTexts) {
   }
 }
 
-TEST(RightToLeftAreaTest, ItemsGoFromTheRightEdgeLeftwardsCentredInTheRow) {
+TEST(ButtonRowTest, ItemsGoFromTheRightEdgeLeftwardsCentredInTheRow) {
   Gui gui(1.0f);
   ImGui::NewFrame();
   ImGui::Begin("essai");
-  RightToLeftArea area(500.0f, 100.0f, 30.0f, 8.0f);
+  ButtonRow area(500.0f, 100.0f, 30.0f, 8.0f);
   area.place(ImVec2(110.0f, 30.0f));
   EXPECT_EQ(ImGui::GetCursorScreenPos().x, 390.0f);
   EXPECT_EQ(ImGui::GetCursorScreenPos().y, 100.0f);
@@ -324,7 +324,7 @@ TEST(RightToLeftAreaTest, ItemsGoFromTheRightEdgeLeftwardsCentredInTheRow) {
   EXPECT_EQ(area.tallest(), 30.0f);
   EXPECT_EQ(area.left(), 302.0f);
 
-  const ImVec2 primary = RightToLeftArea::button_size("OK", ImVec2(110.0f, 30.0f));
+  const ImVec2 primary = ButtonRow::button_size("OK", ImVec2(110.0f, 30.0f));
   EXPECT_EQ(primary.x, 110.0f);
   EXPECT_EQ(primary.y, 30.0f);
   ImGui::End();

@@ -11,11 +11,11 @@
 #include "imgui.h"
 #include "platform/fs.h"
 #include "test_support.h"
-#include "window/buttons.h"
-#include "window/frame.h"
-#include "window/look.h"
-#include "window/page_logic.h"
-#include "window/pages.h"
+#include "window/state/page_logic.h"
+#include "window/ui/buttons.h"
+#include "window/ui/frame.h"
+#include "window/ui/look.h"
+#include "window/ui/pages.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ ImVec2 button_centre(std::initializer_list<std::pair<const char*, bool>> buttons
   float right = kBarRight;
   int i = 0;
   for (const auto& [label, primary] : buttons) {
-    const ImVec2 size = RightToLeftArea::button_size(
+    const ImVec2 size = ButtonRow::button_size(
         label, primary ? look::pt(kPrimaryButtonMinimum) : ImVec2(0.0f, 0.0f));
     if (i++ == n) return ImVec2(right - size.x / 2.0f, kBarTop + kRowHeight / 2.0f);
     right -= size.x + look::pt(8.0f);

@@ -1,11 +1,11 @@
-#include "window/png_image.h"
+#include "window/ui/png_image.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "window/embedded_assets.h"
+#include "window/ui/embedded_assets.h"
 
 namespace {
 

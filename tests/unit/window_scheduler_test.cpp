@@ -1,4 +1,4 @@
-#include "window/frame_scheduler.h"
+#include "window/state/frame_scheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/installer_app.h"
+#include "window/state/installer_app.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "test_support.h"
-#include "window/identity.h"
+#include "window/state/title_and_size.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(WindowStateTest, TrimmedFolderDropsUnicodeWhiteSpaceOnly) {
 }
 
 TEST(WindowStateTest, TitleAndVersionLabel) {
-  EXPECT_EQ(identity::window_title(), "Installation de KORVEL 0.8.1");
-  EXPECT_EQ(identity::version_label(), "Version 0.8.1");
-  EXPECT_STREQ(identity::kApplicationName, "KORVEL_Setup");
+  EXPECT_EQ(title_and_size::window_title(), "Installation de KORVEL 0.8.1");
+  EXPECT_EQ(title_and_size::version_label(), "Version 0.8.1");
+  EXPECT_STREQ(title_and_size::kApplicationName, "KORVEL_Setup");
 }

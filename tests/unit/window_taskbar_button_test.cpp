@@ -2,7 +2,7 @@
 // shell's ITaskbarList3 (Wine's taskbar does nothing with progress).
 #ifdef _WIN32
 
-#include "window/taskbar_button_win32.h"
+#include "window/win32/taskbar_button_win32.h"
 
 #include <gtest/gtest.h>
 #include <shobjidl.h>

@@ -1,4 +1,4 @@
-#include "window/taskbar.h"
+#include "window/state/taskbar.h"
 
 #include <gtest/gtest.h>
 

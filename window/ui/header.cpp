@@ -1,0 +1,36 @@
+#include "window/ui/header.h"
+
+#include <cstdint>
+
+#include "imgui.h"
+#include "window/ui/look.h"
+#include "window/ui/widgets.h"
+
+namespace {
+
+// Moves the cursor so that an item `width` wide is centred in the content
+// width of the current region.
+void centre_next_item(float width) {
+  const float available = ImGui::GetContentRegionAvail().x;
+  if (available > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - width) * 0.5f);
+}
+
+}  // namespace
+
+void draw_header(FrameContext& frame) {
+  const InstallerApp& app = frame.app;
+  if (app.logo) {
+    const ImVec2 size = look::pt(ImVec2(kBannerWidth, kBannerHeight));
+    centre_next_item(size.x);
+    const auto texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*app.logo));
+    ImGui::Image(texture, size);
+    // The banner shows the product's name and family.
+    widgets::graphic(frame, "KORVEL - Vantorel");
+    return;
+  }
+  static constexpr const char* kFallbackTitle = "KORVEL";
+  ImGui::PushFont(look::fonts().title36);
+  centre_next_item(ImGui::CalcTextSize(kFallbackTitle).x);
+  ImGui::PopFont();
+  widgets::label(frame, kFallbackTitle, look::fonts().title36, look::kAccent, false);
+}

@@ -1,0 +1,176 @@
+#include "window/ui/pages.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "actions/shortcut.h"
+#include "imgui.h"
+#include "platform/text.h"
+#include "window/state/page_logic.h"
+#include "window/ui/look.h"
+#include "window/ui/widgets.h"
+
+namespace {
+
+using widgets::label;
+
+// Points.
+constexpr float kBrowseRoom = 110.0f;  // what the folder row leaves for "Parcourir…"
+constexpr float kProgressBarHeight = 22.0f;
+const ImVec2 kNoteMarginLeftTop{12.0f, 6.0f};
+const ImVec2 kNoteMarginRightBottom{8.0f, 6.0f};
+constexpr float kNoteBarWidth = 3.0f;
+constexpr int kNoteFillAlpha = 20;
+
+// Moves the next item down by `points` beyond the usual item spacing.
+void extra_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + look::pt(points)); }
+
+// A note box: the note colour at a low alpha as fill, a bar of the full
+// colour along the left edge, the text in dark grey over both. As wide as the
+// wrapped text needs, at most the area. Recorded as static text.
+void note_box(FrameContext& frame, const char* text, ImU32 colour) {
+  const ImVec2 lead = look::pt(kNoteMarginLeftTop);
+  const ImVec2 trail = look::pt(kNoteMarginRightBottom);
+  const float available = ImGui::GetContentRegionAvail().x;
+  const float wrap_width = available - lead.x - trail.x;
+  const ImVec2 text_size = ImGui::CalcTextSize(text, nullptr, false, wrap_width);
+  // A text that wraps fills the lines up to the wrap width: the box then
+  // spans the area, whatever the longest line measures.
+  const bool wraps = ImGui::CalcTextSize(text).x > wrap_width;
+  const ImVec2 size(wraps ? available : std::min(available, text_size.x + lead.x + trail.x),
+                    text_size.y + lead.y + trail.y);
+  const ImVec2 top_left = ImGui::GetCursorScreenPos();
+  const ImVec2 bottom_right(top_left.x + size.x, top_left.y + size.y);
+
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddRectFilled(top_left, bottom_right,
+                      (colour & ~IM_COL32_A_MASK) | (ImU32(kNoteFillAlpha) << IM_COL32_A_SHIFT));
+  draw->AddRectFilled(top_left, ImVec2(top_left.x + look::pt(kNoteBarWidth), bottom_right.y),
+                      colour);
+
+  ImGui::SetCursorScreenPos(ImVec2(top_left.x + lead.x, top_left.y + lead.y));
+  ImGui::PushStyleColor(ImGuiCol_Text, look::kNoteText);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + size.x - lead.x - trail.x);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  // The box itself is the item that the next one follows.
+  ImGui::SetCursorScreenPos(top_left);
+  ImGui::Dummy(size);
+  frame.controls.add(Control::of(Role::kText, text, widgets::item_rect()));
+}
+
+void folder_page(FrameContext& frame) {
+  InstallerApp& app = frame.app;
+  static const std::string heading = "Dossier d'installation";
+  label(frame, heading, look::fonts().strong15);
+
+  // The field and "Parcourir…" on one row, centred on each other.
+  const ImVec2 row = ImGui::GetCursorPos();
+  const float field_height = ImGui::GetFrameHeight();
+  const float button_height = ImGui::GetFontSize() + look::pt(look::kButtonPadding.y) * 2.0f;
+  const float row_height = std::max(field_height, button_height);
+  ImGui::SetCursorPos(ImVec2(row.x, row.y + (row_height - field_height) * 0.5f));
+  // The heading above the field is what a screen reader calls it.
+  {
+    look::ControlBorder border;
+    widgets::text_field(frame, "##dossier", heading, app.folder,
+                        ImGui::GetContentRegionAvail().x - look::pt(kBrowseRoom));
+  }
+  ImGui::SameLine();
+  ImGui::SetCursorPosY(row.y + (row_height - button_height) * 0.5f);
+  bool browse = false;
+  {
+    look::ButtonPadding padding;
+    browse = widgets::button(frame, "Parcourir…", ImVec2(0.0f, 0.0f), Command::kBrowse, true, false,
+                             look::kAccent);
+  }
+  ImGui::SetCursorPos(row);
+  ImGui::Dummy(ImVec2(0.0f, row_height));
+  // The dialog blocks this frame until it closes; the lines below already
+  // show the folder picked.
+  if (browse) frame.perform(Command::kBrowse);
+
+  extra_space(4.0f);
+  switch (folder_note(app.folder)) {
+    case FolderNote::ProgramFiles:
+      note_box(frame,
+               "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). "
+               "Dans « Program Files », ce n'est possible qu'avec les droits d'administrateur : "
+               "préférez C:\\KORVEL.",
+               look::kWarning);
+      break;
+    case FolderNote::AlreadyInstalled:
+      note_box(frame,
+               "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos "
+               "symboles, profils et réglages sont conservés.",
+               look::kAccent);
+      break;
+    case FolderNote::WillBeCreated:
+      label(frame, "Le dossier sera créé s'il n'existe pas.", nullptr, look::kSecondaryText);
+      break;
+  }
+
+  extra_space(12.0f);
+  label(frame,
+        platform::format_message("Espace nécessaire : {} Mo environ.",
+                                 std::to_string(required_megabytes(app.total_bytes))),
+        nullptr, look::kSecondaryText);
+  label(frame, "Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr,
+        look::kSecondaryText);
+}
+
+void progress_page(FrameContext& frame) {
+  const InstallerApp& app = frame.app;
+  static const std::string heading = "Installation en cours…";
+  extra_space(30.0f);
+  label(frame, heading, look::fonts().strong16);
+  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
+  extra_space(10.0f);
+  const float fraction = progress_fraction(app.progress->load(), app.total_bytes);
+  // The heading is what a screen reader calls the bar.
+  look::ControlBorder border;
+  widgets::progress_bar(frame, heading, fraction, percent_text(fraction),
+                        look::pt(kProgressBarHeight), look::kAccent);
+}
+
+void completion_page(FrameContext& frame, const InstallSummary& summary) {
+  const InstallerApp& app = frame.app;
+  extra_space(14.0f);
+  label(frame, "✔ KORVEL est installé", look::fonts().strong18, look::kSuccess);
+  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
+  extra_space(6.0f);
+  label(frame,
+        platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
+  if (summary.symbols_kept != 0) {
+    label(frame, platform::format_message("{} symboles déjà présents ont été conservés tels quels.",
+                                          std::to_string(summary.symbols_kept)));
+  }
+  extra_space(10.0f);
+  const std::string shortcut =
+      platform::format_message("Créer le raccourci « {} » sur le bureau", kShortcutName);
+  look::ControlBorder border;
+  widgets::checkbox(frame, shortcut, app.create_shortcut, Command::kToggleShortcut);
+  widgets::checkbox(frame, "Lancer KORVEL", app.launch_after, Command::kToggleLaunch);
+}
+
+void failure_page(FrameContext& frame, const InstallFailure& failure) {
+  extra_space(20.0f);
+  label(frame, "L'installation n'a pas abouti", look::fonts().strong16, look::kFailure);
+  extra_space(6.0f);
+  label(frame, failure.message);
+}
+
+}  // namespace
+
+void draw_central_page(FrameContext& frame) {
+  std::visit(PerStage{
+                 [&](const ChooseFolder&) { folder_page(frame); },
+                 [&](const Installing&) { progress_page(frame); },
+                 [&](const Done& done) { completion_page(frame, done.summary); },
+                 [&](const Failed& failed) { failure_page(frame, failed.failure); },
+             },
+             frame.app.stage);
+}

@@ -1,0 +1,62 @@
+// The window's widgets. Each draws one control with the GUI toolkit and, in
+// the same call, records it in the frame's PageControls as drawn (role,
+// name, value, state, rectangle, action): the keyboard's focus order and the
+// screen reader's tree come from that record, never from a second list. A
+// widget that has the keyboard focus shows a ring; a pointer press on it
+// gives it the focus; a press that comes too soon after a page change
+// (PageControls) does not activate it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/repaint.h"
+#include "imgui.h"
+#include "window/state/controls.h"
+#include "window/state/page_controls.h"
+#include "window/ui/frame_context.h"
+
+namespace widgets {
+
+// The last item's rectangle, as the record keeps it.
+Rect item_rect();
+
+// A text that wraps at the area's right edge (unless `wrap` is false), in
+// `font` (none: the default) and `colour` (none: the theme's text colour).
+// Line breaks in `text` start new lines; nothing in it is read as a format.
+// Recorded as static text.
+void label(FrameContext& frame, const std::string& text, ImFont* font = nullptr,
+           std::optional<ImU32> colour = std::nullopt, bool wrap = true);
+
+// A push button of `size` (pixels) showing `text`, recorded with `action`.
+// A disabled one is drawn faded and never activates. `ring` is the colour
+// of its focus ring, which must stand out on its fill. True in the frame in
+// which the pointer activates it (the keyboard's presses go through
+// PageControls::key); the caller then carries out `action`.
+bool button(FrameContext& frame, const char* text, ImVec2 size, Command action, bool enabled,
+            bool is_default, ImU32 ring);
+
+// A box with `text`, ticked when `value` is; activating it carries out
+// `toggle`, which changes `value`.
+void checkbox(FrameContext& frame, const std::string& text, const bool& value, Command toggle);
+
+// A single-line field `width` pixels wide bound to `text`, which grows as
+// the user types. `name` is what a screen reader calls it (the heading
+// above it). With the focus it has the keyboard: a focus that came by the
+// keyboard or with the page selects the whole text. Escape is the page's
+// (it cancels), and never reverts what was typed.
+void text_field(FrameContext& frame, const char* id, const std::string& name, std::string& text,
+                float width);
+
+// A bar `height` pixels high across the area, filled to `fraction` with
+// `colour`, showing `text`; recorded as a progress bar named `name` whose
+// value is `text`.
+void progress_bar(FrameContext& frame, const std::string& name, float fraction,
+                  const std::string& text, float height, ImU32 colour);
+
+// Records the item just drawn, a picture, as a graphic named `name`.
+void graphic(FrameContext& frame, const std::string& name);
+
+}  // namespace widgets
