@@ -1,4 +1,4 @@
-#include "window/state/line_breaks.h"
+#include "window/ui/line_breaks.h"
 
 #include <gtest/gtest.h>
 

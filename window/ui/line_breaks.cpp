@@ -1,9 +1,9 @@
-#include "window/state/line_breaks.h"
+#include "window/ui/line_breaks.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "window/glyph_coverage.h"
+#include "window/ui/glyph_coverage.h"
 
 namespace line_breaks {
 namespace {
