@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <objbase.h>
 
@@ -93,7 +94,10 @@ class Win32Shell final : public WindowShell {
   }
   platform::MaybeError present(ImDrawData* data) override {
     window_.set_painter(nullptr);
-    return renderer_.render(data);
+    if (lost_) return std::nullopt;  // nothing can be drawn any more
+    platform::MaybeError error = renderer_.render(data);
+    if (error && renderer_.device_lost()) return after_device_loss(*error);
+    return error;
   }
   void frame_shown() override {
     accessibility_->frame_drawn();
@@ -103,9 +107,12 @@ class Win32Shell final : public WindowShell {
   void show() override { window_.show(); }
 
   platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
+    // A device lost for good ends the window, but never under a running
+    // installation: the worker may be in the middle of a file.
+    if (lost_ && !std::holds_alternative<Installing>(app_->stage)) return lost_;
     window_.take_messages(pacing);
     const NativeWindow::Events events = window_.take_events();
-    if (events.close) {
+    if (events.close && !lost_) {
       closing = true;
       return std::nullopt;
     }
@@ -118,8 +125,11 @@ class Win32Shell final : public WindowShell {
       look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
       renderer_.fonts_changed();
     }
-    if (events.new_size) {
-      return renderer_.resize(events.new_size->first, events.new_size->second);
+    if (events.new_size && !lost_) {
+      platform::MaybeError error =
+          renderer_.resize(events.new_size->first, events.new_size->second);
+      if (error && renderer_.device_lost()) return after_device_loss(*error);
+      return error;
     }
     return std::nullopt;
   }
@@ -129,6 +139,21 @@ class Win32Shell final : public WindowShell {
   void request_close() override { window_.request_close(); }
 
  private:
+  // The device was lost (`what` failed on it). The device and everything on
+  // it are made again and the window goes on drawing, from a new frame: the
+  // one that met the loss never reached the screen. When they cannot be made
+  // again, nothing more is drawn and the failure waits in lost_ for a
+  // running installation to end (take_events).
+  platform::MaybeError after_device_loss(const std::string& what) {
+    if (auto error = renderer_.recreate()) {
+      lost_ = what + "; " + *error;
+      return std::nullopt;
+    }
+    app_->logo = renderer_.picture();
+    InvalidateRect(window_.handle(), nullptr, FALSE);
+    return std::nullopt;
+  }
+
   // After each state step, drawn or not: the taskbar button follows the
   // installation.
   void report_to_taskbar() {
@@ -144,6 +169,7 @@ class Win32Shell final : public WindowShell {
   TaskbarReport taskbar_report_;
   InstallerApp* app_ = nullptr;
   WindowAccessibility* accessibility_ = nullptr;
+  platform::MaybeError lost_;  // why the device is gone for good
 };
 
 }  // namespace

@@ -32,14 +32,30 @@ class D3D12Renderer {
   platform::MaybeError start_toolkit_backend();
 
   // An RGBA picture as a texture the toolkit can draw (linear filtering, no
-  // mipmaps); none when the GPU refuses it. One texture at most.
+  // mipmaps); none when the GPU refuses it. One texture at most; the picture
+  // is kept, to be made again with the device.
   std::optional<TextureId> upload(const RgbaImage& image);
+
+  // The uploaded picture's texture now: it changes when the device is made
+  // again. None when there is none.
+  std::optional<TextureId> picture() const { return picture_id_; }
+
+  // Whether the device is lost: removed or reset (a graphics driver updated
+  // or restarted, a GPU that hung or was taken out). Drawing then fails
+  // until recreate() succeeds.
+  bool device_lost() const;
+
+  // After a loss: makes the device and everything on it again for the same
+  // window, the toolkit's back-end objects and the uploaded picture (under a
+  // new id: picture()) included. On failure says why, and the renderer has
+  // no device: drawing fails and the other calls do nothing.
+  platform::MaybeError recreate();
 
   // Before ImGui::NewFrame().
   void new_frame();
 
   // Draws the frame's draw data on white and presents it. Fails when the
-  // device is lost or presenting fails.
+  // device is lost (see device_lost()) or presenting fails.
   platform::MaybeError render(ImDrawData* draw_data);
 
   // Presents the last frame drawn again, for a window that must repaint
@@ -57,5 +73,12 @@ class D3D12Renderer {
  private:
   D3D12Renderer() = default;
   struct Device;
-  std::unique_ptr<Device> d_;
+  static platform::MaybeError make_device(HWND window, bool again, std::unique_ptr<Device>* out);
+  std::optional<TextureId> upload_to_device(const RgbaImage& image);
+
+  HWND window_ = nullptr;
+  bool backend_wanted_ = false;  // start_toolkit_backend() was asked for
+  std::optional<RgbaImage> picture_;
+  std::optional<TextureId> picture_id_;
+  std::unique_ptr<Device> d_;  // none after a failed recreate()
 };

@@ -12,6 +12,7 @@
 #include "imgui_impl_dx12.h"
 #include "platform/win32_util.h"
 #include "window/state/device_fallback.h"
+#include "window/win32/device_faults.h"
 #include "window/win32/system_dlls.h"
 
 using Microsoft::WRL::ComPtr;
@@ -80,6 +81,8 @@ struct D3D12Renderer::Device {
   ComPtr<ID3D12Resource> last_frame;
   bool has_last_frame = false;
   bool backend_started = false;
+  // The device was removed or reset: nothing drawn on it shows any more.
+  bool lost = false;
 
   ~Device() {
     wait_for_gpu();
@@ -87,8 +90,19 @@ struct D3D12Renderer::Device {
     if (fence_event != nullptr) CloseHandle(fence_event);
   }
 
+  // `hr`, noting a lost device: a result that says so, or a failure after
+  // which the device reports itself removed.
+  HRESULT note(HRESULT hr) {
+    if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET ||
+        (FAILED(hr) && device && FAILED(device->GetDeviceRemovedReason()))) {
+      lost = true;
+    }
+    return hr;
+  }
+
   // Frames are few (the window draws on demand), so each one is finished on
-  // the GPU before the next starts: one allocator, no frames in flight.
+  // the GPU before the next starts: one allocator, no frames in flight. On a
+  // removed device the fence reads as complete, so this never hangs there.
   void wait_for_gpu() {
     if (!queue || !fence) return;
     const UINT64 value = ++fence_value;
@@ -143,6 +157,14 @@ struct D3D12Renderer::Device {
 };
 
 MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* out) {
+  std::unique_ptr<D3D12Renderer> renderer(new D3D12Renderer());
+  renderer->window_ = window;
+  if (auto error = make_device(window, false, &renderer->d_)) return error;
+  *out = std::move(renderer);
+  return std::nullopt;
+}
+
+MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<Device>* out) {
   // Loaded before the toolkit's back-end asks for d3d12.dll by name: it then
   // finds this one already in the process.
   const auto create_device =
@@ -152,9 +174,8 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
       system_dlls::function<CreateFactoryFunction>(L"dxgi.dll", "CreateDXGIFactory1");
   if (create_factory == nullptr) return "DXGI is not available (dxgi.dll)";
 
-  std::unique_ptr<D3D12Renderer> renderer(new D3D12Renderer());
-  renderer->d_ = std::make_unique<Device>();
-  Device& d = *renderer->d_;
+  auto made = std::make_unique<Device>();
+  Device& d = *made;
   d.window = window;
   auto failed = [](const char* what, HRESULT hr) -> MaybeError {
     return std::string(what) + ": " + hresult_text(hr);
@@ -177,8 +198,12 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
       const HRESULT found = factory->EnumWarpAdapter(IID_PPV_ARGS(&warp));
       if (FAILED(found)) return hresult_text(found);
     }
-    const HRESULT made = create_device(warp.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
-    if (FAILED(made)) return hresult_text(made);
+    HRESULT result = create_device(warp.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
+    if (again) result = device_faults::made_again(result);
+    if (FAILED(result)) {
+      d.device.Reset();
+      return hresult_text(result);
+    }
     return std::nullopt;
   };
   if (auto error = create_device_with_fallback(device_on).error) return *error;
@@ -237,13 +262,15 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
   hr = d.create_back_buffer_views();
   if (FAILED(hr)) return failed("the swap chain's buffers could not be used", hr);
   d.create_last_frame(chain_desc.Width, chain_desc.Height);
-  *out = std::move(renderer);
+  *out = std::move(made);
   return std::nullopt;
 }
 
 D3D12Renderer::~D3D12Renderer() = default;
 
 MaybeError D3D12Renderer::start_toolkit_backend() {
+  backend_wanted_ = true;
+  if (!d_) return "no Direct3D 12 device";
   Device& d = *d_;
   if (!ImGui_ImplDX12_Init(d.device.Get(), kBackBuffers, kFormat, d.srv_heap.Get(),
                            d.srv_cpu(kFontDescriptor), d.srv_gpu(kFontDescriptor))) {
@@ -259,6 +286,13 @@ MaybeError D3D12Renderer::start_toolkit_backend() {
 }
 
 std::optional<TextureId> D3D12Renderer::upload(const RgbaImage& image) {
+  picture_ = image;
+  picture_id_ = upload_to_device(image);
+  return picture_id_;
+}
+
+std::optional<TextureId> D3D12Renderer::upload_to_device(const RgbaImage& image) {
+  if (!d_) return std::nullopt;
   Device& d = *d_;
   if (image.width <= 0 || image.height <= 0) return std::nullopt;
   const UINT width = static_cast<UINT>(image.width);
@@ -338,12 +372,38 @@ std::optional<TextureId> D3D12Renderer::upload(const RgbaImage& image) {
   return static_cast<TextureId>(d.srv_gpu(kBannerDescriptor).ptr);
 }
 
-void D3D12Renderer::new_frame() { ImGui_ImplDX12_NewFrame(); }
+bool D3D12Renderer::device_lost() const { return !d_ || d_->lost; }
+
+MaybeError D3D12Renderer::recreate() {
+  // The old device goes first, the toolkit's back-end with it: a device made
+  // again while the old one's swap chain holds the window could not have one.
+  d_.reset();
+  picture_id_.reset();
+  std::unique_ptr<Device> fresh;
+  if (auto error = make_device(window_, true, &fresh)) {
+    return "the Direct3D 12 device could not be made again: " + *error;
+  }
+  d_ = std::move(fresh);
+  if (backend_wanted_) {
+    if (auto error = start_toolkit_backend()) {
+      d_.reset();
+      return error;
+    }
+  }
+  if (picture_) picture_id_ = upload_to_device(*picture_);
+  return std::nullopt;
+}
+
+void D3D12Renderer::new_frame() {
+  if (d_ && d_->backend_started) ImGui_ImplDX12_NewFrame();
+}
 
 MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
+  if (!d_ || !d_->backend_started) return "no Direct3D 12 device";
   Device& d = *d_;
-  HRESULT hr = d.allocator->Reset();
-  if (SUCCEEDED(hr)) hr = d.commands->Reset(d.allocator.Get(), nullptr);
+  if (d.lost) return "the Direct3D 12 device was lost";
+  HRESULT hr = d.note(d.allocator->Reset());
+  if (SUCCEEDED(hr)) hr = d.note(d.commands->Reset(d.allocator.Get(), nullptr));
   if (FAILED(hr)) return "a Direct3D 12 frame could not be started: " + hresult_text(hr);
   const UINT index = d.swap_chain->GetCurrentBackBufferIndex();
   ID3D12Resource* target = d.back_buffers[index].Get();
@@ -373,11 +433,11 @@ MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
         transition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PRESENT);
     d.commands->ResourceBarrier(1, &to_present);
   }
-  hr = d.commands->Close();
+  hr = d.note(d.commands->Close());
   if (FAILED(hr)) return "a Direct3D 12 frame could not be recorded: " + hresult_text(hr);
   ID3D12CommandList* lists[] = {d.commands.Get()};
   d.queue->ExecuteCommandLists(1, lists);
-  hr = d.swap_chain->Present(1, 0);
+  hr = d.note(device_faults::presented(d.swap_chain->Present(1, 0)));
   d.wait_for_gpu();
   if (FAILED(hr)) return "the frame could not be presented: " + hresult_text(hr);
   d.has_last_frame = d.last_frame != nullptr;
@@ -385,8 +445,9 @@ MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
 }
 
 void D3D12Renderer::present_again() {
+  if (!d_) return;
   Device& d = *d_;
-  if (!d.has_last_frame) return;
+  if (!d.has_last_frame || d.lost) return;
   if (FAILED(d.allocator->Reset()) || FAILED(d.commands->Reset(d.allocator.Get(), nullptr))) {
     return;
   }
@@ -402,15 +463,16 @@ void D3D12Renderer::present_again() {
   ID3D12CommandList* lists[] = {d.commands.Get()};
   d.queue->ExecuteCommandLists(1, lists);
   // A failure shows again at the next frame, which reports it.
-  d.swap_chain->Present(1, 0);
+  d.note(device_faults::presented(d.swap_chain->Present(1, 0)));
   d.wait_for_gpu();
 }
 
 MaybeError D3D12Renderer::resize(UINT width, UINT height) {
+  if (!d_) return std::nullopt;  // a device made again takes the window's size then
   Device& d = *d_;
   d.wait_for_gpu();
   for (auto& buffer : d.back_buffers) buffer.Reset();
-  HRESULT hr = d.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0);
+  HRESULT hr = d.note(d.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, 0));
   if (SUCCEEDED(hr)) hr = d.create_back_buffer_views();
   if (FAILED(hr)) return "the swap chain could not be resized: " + hresult_text(hr);
   d.create_last_frame(width, height);
@@ -418,6 +480,7 @@ MaybeError D3D12Renderer::resize(UINT width, UINT height) {
 }
 
 void D3D12Renderer::fonts_changed() {
+  if (!d_ || !d_->backend_started) return;
   d_->wait_for_gpu();
   ImGui_ImplDX12_InvalidateDeviceObjects();
 }

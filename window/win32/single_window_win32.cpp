@@ -1,8 +1,10 @@
 #include "window/win32/single_window_win32.h"
 
+#include <chrono>
 #include <string>
 
 #include "platform/win32_util.h"
+#include "window/state/single_instance.h"
 #include "window/state/title_and_size.h"
 
 namespace {
@@ -22,6 +24,13 @@ HWND shown_installer_window() {
     if (IsWindowVisible(window)) return window;
   }
   return nullptr;
+}
+
+// Whether another installer of this session has made its window, shown or
+// still hidden while its first picture is drawn.
+bool any_installer_window() {
+  static const std::wstring class_name = *platform::win32::widen(title_and_size::kApplicationName);
+  return FindWindowExW(nullptr, nullptr, class_name.c_str(), nullptr) != nullptr;
 }
 
 // Restores `window` if minimised and makes it (or the dialog it has open,
@@ -62,20 +71,28 @@ bool SingleWindow::claim() {
     owned_ = true;
     return true;
   }
-  const ULONGLONG deadline = GetTickCount64() + kPatience;
+  const ULONGLONG start = GetTickCount64();
   for (;;) {
-    if (HWND other = shown_installer_window()) {
-      bring_to_front(other);
-      return false;
+    single_instance::Sight sight;
+    sight.waited = std::chrono::milliseconds(GetTickCount64() - start);
+    const HWND shown = shown_installer_window();
+    sight.other_window_shown = shown != nullptr;
+    sight.other_window_made = shown != nullptr || any_installer_window();
+    if (!sight.other_window_shown) {
+      switch (WaitForSingleObject(mutex_, kPollInterval)) {
+        case WAIT_OBJECT_0:
+        case WAIT_ABANDONED:  // the other installer ended without releasing
+          owned_ = true;
+          sight.claim_taken = true;
+          break;
+        case WAIT_TIMEOUT: break;
+        default: sight.cannot_wait = true;
+      }
     }
-    switch (WaitForSingleObject(mutex_, kPollInterval)) {
-      case WAIT_OBJECT_0:
-      case WAIT_ABANDONED:  // the other installer ended without releasing
-        owned_ = true;
-        return true;
-      case WAIT_TIMEOUT: break;
-      default: return true;  // the wait failed: nothing tells another window is there
+    switch (single_instance::next_step(sight)) {
+      case single_instance::Step::kBringOtherForward: bring_to_front(shown); return false;
+      case single_instance::Step::kOpenOwnWindow: return true;
+      case single_instance::Step::kWait: break;
     }
-    if (GetTickCount64() >= deadline) return false;
   }
 }

@@ -18,17 +18,18 @@ class SingleWindow {
   SingleWindow& operator=(const SingleWindow&) = delete;
 
   // Claims the session's installer window, before this process creates its
-  // own. True when this process may open it: it holds the claim until this
-  // object is destroyed. False when another installer holds it: once that
-  // installer's window shows (it may be starting, and its first picture can
-  // take seconds), that window is brought to the front, restored if
-  // minimised, and this process has nothing more to do. When the other
-  // installer ends before its window shows, this process takes the claim
-  // over; after kPatience without either, it gives up (false) rather than
-  // open a second window beside a stuck one.
+  // own. True when this process may open its window: it holds the claim
+  // until this object is destroyed, or nobody can have it (see below).
+  // False when another installer holds it and shows its window: that window
+  // is brought to the front, restored if minimised, and this process has
+  // nothing more to do. While the holder shows no window this process waits
+  // (single_instance::next_step): it takes the claim over if the holder ends;
+  // it waits for a window that is made but still hidden (an installer
+  // drawing its first picture, which can take seconds) up to a minute, and
+  // for a holder that has made no window (a stuck installer, or another
+  // program using the name) about 3 s; then it opens its own window rather
+  // than end with nothing shown.
   bool claim();
-
-  static constexpr DWORD kPatience = 60'000;  // milliseconds
 
  private:
   HANDLE mutex_ = nullptr;
