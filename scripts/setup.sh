@@ -17,6 +17,8 @@ packages=(
   clang-format-14
   # The packer's compressor.
   libdeflate-dev
+  # What cuts the window's fonts down to its letters (cmake/fonts.cmake).
+  python3-fonttools
   # The installer the benchmarks set beside KORVEL_Setup.exe (bench/nsis.py).
   nsis
   # A window manager for the tests that minimise, restore and raise windows.

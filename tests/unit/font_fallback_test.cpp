@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "full_fonts.h"
 #include "window/ui/embedded_assets.h"
 
 namespace {
@@ -45,8 +46,9 @@ TEST(FontFallbackTest, ChineseCharactersTakeTheFormsOfTheLettersBesideThem) {
 }
 
 // System font folders of a test's own: "segoeui.ttf" is not a font,
-// "arial.ttf" and "msyh.ttc" are DejaVu Sans (which has Hebrew and Arabic
-// letters but no Chinese ones); nothing else exists. Records what is opened.
+// "arial.ttf" and "msyh.ttc" are the whole DejaVu Sans (which has Hebrew and
+// Arabic letters but no Chinese ones); nothing else exists. Records what is
+// opened.
 class FakeFonts {
  public:
   FontFallback::Opener opener() {
@@ -58,7 +60,7 @@ class FakeFonts {
                          nullptr};
       }
       if (name == "arial.ttf" || name == "msyh.ttc") {
-        return FontBytes{embedded_assets::font_regular(), nullptr};
+        return FontBytes{full_fonts::regular(), nullptr};
       }
       return std::nullopt;
     };
@@ -74,7 +76,7 @@ TEST(FontFallbackTest, EachLetterComesFromTheFirstFileThatDrawsIt) {
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].file, "arial.ttf");
   EXPECT_EQ(chosen[0].code_points, (std::vector<char32_t>{0x5E9, 0x639}));
-  EXPECT_EQ(chosen[0].data.bytes.data(), embedded_assets::font_regular().data());
+  EXPECT_EQ(chosen[0].data.bytes.data(), full_fonts::regular().data());
   // Each file was opened once in the call, however many letters tried it.
   for (const std::string& name : fonts.opened) {
     EXPECT_EQ(std::count(fonts.opened.begin(), fonts.opened.end(), name), 1) << name;

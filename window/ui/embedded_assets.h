@@ -13,7 +13,8 @@ std::span<const std::uint8_t> banner_png();
 // largest image of the executable's icon group.
 std::span<const std::uint8_t> icon_png();
 
-// DejaVu Sans and DejaVu Sans Bold, TrueType.
+// DejaVu Sans and DejaVu Sans Bold, TrueType, cut down to the letters the
+// window promises (cmake/fonts.cmake).
 std::span<const std::uint8_t> font_regular();
 std::span<const std::uint8_t> font_bold();
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-// The scripts for which Windows ships fonts of their own. Latin, Greek,
-// Cyrillic, Armenian, Georgian and most of Hebrew and Arabic are in the
-// window's own font; a letter of those scripts that it lacks falls to Other.
+// The scripts for which Windows ships fonts of their own. Latin, Greek and
+// Cyrillic are in the window's own font; a letter of those scripts that it
+// lacks falls to Other, as do Armenian, Georgian and the symbols.
 enum class Script {
   Arabic,
   Hebrew,
