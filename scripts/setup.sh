@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest libgtest-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xdotool imagemagick x11-utils mesa-vulkan-drivers
-  icoutils python3-pefile python3-pil libglfw3-dev libimgui-dev libstb-dev
+  icoutils python3-pefile python3-pil python3-fonttools libglfw3-dev libimgui-dev libstb-dev
   libarchive-tools fonts-dejavu-core fonts-droid-fallback librsvg2-bin dpkg-dev zenity
   libxxhash-dev libisal-dev nasm osslsigncode openssl
   # The layout of the sources (scripts/check-format.sh) follows this version.

@@ -124,13 +124,15 @@ bool has(const std::string& log, const std::string& text) {
 TEST(WindowPagesTest, EachStageShowsItsPageAndButtons) {
   const test::ScratchDir scratch;
   test::write_file(scratch.path() / "Ancien" / "vantorel.exe", "MZ");
+  // The notes as the page draws them, in lines: a line never starts with
+  // ";", ":" or "»", nor ends with "«".
   const char* program_files =
-      "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). Dans « "
-      "Program Files », ce n'est possible qu'avec les droits d'administrateur : préférez "
-      "C:\\KORVEL.";
+      "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de\n"
+      "cabinet). Dans « Program Files », ce n'est possible qu'avec les droits\n"
+      "d'administrateur : préférez C:\\KORVEL.";
   const char* installed =
-      "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos symboles, "
-      "profils et réglages sont conservés.";
+      "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ;\n"
+      "vos symboles, profils et réglages sont conservés.";
   const char* created = "Le dossier sera créé s'il n'existe pas.";
   const char* space = "Espace nécessaire : 90 Mo environ.";
   const char* prerequisites = "Rien d'autre à installer : Windows 10 ou 11, 64 bits.";
@@ -198,6 +200,20 @@ TEST(WindowPagesTest, EachStageShowsItsPageAndButtons) {
        "C:\\KORVEL",
        0,
        {"L'installation n'a pas abouti", "Première ligne.\n\n(détails : 100% faux)"},
+       {},
+       "[ Fermer ] [ Réessayer ]"},
+      // A folder wider than a line is cut after a separator.
+      {"failed, with a long folder",
+       Failed{
+           InstallFailure{"Impossible de créer le dossier "
+                          "D:\\Projets\\Agence_d_architecture_Durand_et_associés\\Logiciels_"
+                          "de_dessin_assisté_par_ordinateur\\KORVEL : Accès refusé. (os error 5)"}},
+       "C:\\KORVEL",
+       0,
+       {"Impossible de créer le dossier\n"
+        "D:\\Projets\\Agence_d_architecture_Durand_et_associés\\\n"
+        "Logiciels_de_dessin_assisté_par_ordinateur\\KORVEL : Accès refusé. (os error\n"
+        "5)"},
        {},
        "[ Fermer ] [ Réessayer ]"},
   };

@@ -1,6 +1,7 @@
 #include "window/ui/pages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <variant>
@@ -35,12 +36,14 @@ void note_box(FrameContext& frame, const char* text, ImU32 colour) {
   const ImVec2 trail = look::pt(kNoteMarginRightBottom);
   const float available = ImGui::GetContentRegionAvail().x;
   const float wrap_width = available - lead.x - trail.x;
-  const ImVec2 text_size = ImGui::CalcTextSize(text, nullptr, false, wrap_width);
+  const auto lines = widgets::text_lines(text, wrap_width);
+  float widest = 0.0f;
+  for (const line_breaks::Line& line : lines) widest = std::max(widest, line.width);
   // A text that wraps fills the lines up to the wrap width: the box then
   // spans the area, whatever the longest line measures.
   const bool wraps = ImGui::CalcTextSize(text).x > wrap_width;
-  const ImVec2 size(wraps ? available : std::min(available, text_size.x + lead.x + trail.x),
-                    text_size.y + lead.y + trail.y);
+  const ImVec2 size(wraps ? available : std::min(available, std::ceil(widest) + lead.x + trail.x),
+                    static_cast<float>(lines.size()) * ImGui::GetFontSize() + lead.y + trail.y);
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   const ImVec2 bottom_right(top_left.x + size.x, top_left.y + size.y);
 
@@ -52,9 +55,7 @@ void note_box(FrameContext& frame, const char* text, ImU32 colour) {
 
   ImGui::SetCursorScreenPos(ImVec2(top_left.x + lead.x, top_left.y + lead.y));
   ImGui::PushStyleColor(ImGuiCol_Text, look::kNoteText);
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + size.x - lead.x - trail.x);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
+  widgets::draw_lines(text, lines);
   ImGui::PopStyleColor();
   // The box itself is the item that the next one follows.
   ImGui::SetCursorScreenPos(top_left);

@@ -47,13 +47,41 @@ Rect item_rect() {
   return {min.x, min.y, max.x, max.y};
 }
 
+std::vector<line_breaks::Line> text_lines(std::string_view text, float width) {
+  const ImFont* font = ImGui::GetFont();
+  const float scale = ImGui::GetFontSize() / font->FontSize;
+  return line_breaks::break_lines(text, width, [&](char32_t c) {
+    // The toolkit draws nothing for a carriage return. Letters beyond its
+    // 16-bit glyph table come here as U+FFFD.
+    if (c == U'\r') return 0.0f;
+    return font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+  });
+}
+
+void draw_lines(std::string_view text, std::span<const line_breaks::Line> lines) {
+  // Each line is its own text item, drawn as it is: the toolkit neither
+  // wraps it again nor reads a line break into it. Without spacing between
+  // them, they stand a line's height apart, as the toolkit's own lines do.
+  ImGui::BeginGroup();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+  ImGui::PushTextWrapPos(-1.0f);
+  for (const line_breaks::Line& line : lines) {
+    ImGui::TextUnformatted(text.data() + line.begin, text.data() + line.end);
+  }
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleVar();
+  ImGui::EndGroup();
+}
+
 void label(FrameContext& frame, const std::string& text, ImFont* font, std::optional<ImU32> colour,
            bool wrap) {
   if (font != nullptr) ImGui::PushFont(font);
   if (colour) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
-  if (wrap) ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (wrap) ImGui::PopTextWrapPos();
+  if (wrap) {
+    draw_lines(text, text_lines(text, ImGui::GetContentRegionAvail().x));
+  } else {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  }
   if (colour) ImGui::PopStyleColor();
   if (font != nullptr) ImGui::PopFont();
   frame.controls.add(Control::of(Role::kText, text, item_rect()));

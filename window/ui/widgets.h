@@ -10,23 +10,36 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/repaint.h"
 #include "imgui.h"
 #include "window/state/controls.h"
 #include "window/state/page_controls.h"
 #include "window/ui/frame_context.h"
+#include "window/ui/line_breaks.h"
 
 namespace widgets {
 
 // The last item's rectangle, as the record keeps it.
 Rect item_rect();
 
+// The lines of `text` in the current font, at most `width` pixels wide:
+// French signs stay with the word beside them, and a folder path wider than
+// a line breaks after a separator (line_breaks.h).
+std::vector<line_breaks::Line> text_lines(std::string_view text, float width);
+
+// Draws `lines` of `text` one under the other in the current font and text
+// colour, as one item as high as the lines.
+void draw_lines(std::string_view text, std::span<const line_breaks::Line> lines);
+
 // A text that wraps at the area's right edge (unless `wrap` is false), in
 // `font` (none: the default) and `colour` (none: the theme's text colour).
 // Line breaks in `text` start new lines; nothing in it is read as a format.
-// Recorded as static text.
+// Recorded as static text, whole.
 void label(FrameContext& frame, const std::string& text, ImFont* font = nullptr,
            std::optional<ImU32> colour = std::nullopt, bool wrap = true);
 
