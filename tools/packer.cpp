@@ -68,7 +68,7 @@ class DeflateWriter {
 
  private:
   // libdeflate's strongest level: a package about 6 % smaller than zlib's
-  // level 9 makes, for about a fifth more processor time (bench/pack.py).
+  // level 9 makes, for about a quarter more processor time (bench/pack.py).
   static constexpr int kLevel = 12;
 
   File& out_;
