@@ -30,7 +30,10 @@ InstallOutcome throw_runtime_error(const std::string&, ProgressCounter&, Repaint
 }
 InstallOutcome throw_other(const std::string&, ProgressCounter&, RepaintRequester&) { throw 42; }
 
-int* volatile g_nowhere = nullptr;
+// An address in the first page, which no process has mapped. Not null: a
+// sanitized build would stop a store through null itself, before the
+// processor faults.
+int* volatile g_nowhere = reinterpret_cast<int*>(16);
 
 InstallOutcome access_violation(const std::string&, ProgressCounter&, RepaintRequester&) {
   *g_nowhere = 1;
