@@ -9,7 +9,9 @@ namespace platform {
 // no critical-error box (a drive with no medium, a network drive gone): the
 // call fails and its error reaches the message instead. Programs started
 // later inherit that error mode, except the launched KORVEL (see process.h).
-// Nothing to do on POSIX.
+// When the process runs elevated (an administrator's full token, or SYSTEM),
+// it no longer follows junctions that standard users made, where the running
+// Windows offers that. Nothing to do on POSIX.
 void prepare_process();
 
 }  // namespace platform
