@@ -8,7 +8,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import PROGRAM_FILE, windows_path  # noqa: E402
+from harness import windows_path  # noqa: E402
+import product as p  # noqa: E402
+from product import PROGRAM_FILE  # noqa: E402
 
 MESSAGE = "KORVEL n'a pas pu être lancé : "
 
@@ -54,8 +56,8 @@ def main():
         c.check(result is not None, "the launch returns while the program runs")
         if result is not None:
             c.check(result == (0, "ok\n"), "launch succeeds", repr(result))
-        c.check(h.wait_for_file(os.path.join(folder, h.LAUNCH_RECORD)), "the program started")
-        if os.path.exists(os.path.join(folder, h.LAUNCH_RECORD)):
+        c.check(h.wait_for_file(os.path.join(folder, p.LAUNCH_RECORD)), "the program started")
+        if os.path.exists(os.path.join(folder, p.LAUNCH_RECORD)):
             lines = h.launch_record(folder)
             c.check(lines[0] == windows_path(folder),
                     "its current folder is the installation folder", lines[0])
@@ -69,9 +71,9 @@ def main():
         shutil.copyfile(a.stub, os.path.join(deep, PROGRAM_FILE))
         result = launch(windows_path(deep))
         c.check(result == (0, "ok\n"), "deep folder: launch succeeds", repr(result))
-        c.check(h.wait_for_file(os.path.join(deep, h.LAUNCH_RECORD)),
+        c.check(h.wait_for_file(os.path.join(deep, p.LAUNCH_RECORD)),
                 "deep folder: the program started in its folder")
-        if os.path.exists(os.path.join(deep, h.LAUNCH_RECORD)):
+        if os.path.exists(os.path.join(deep, p.LAUNCH_RECORD)):
             current = h.launch_record(deep)[0]
             c.check(len(current) < 260 and "~" in current,
                     "deep folder: its current folder by its short name", current)

@@ -10,6 +10,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
 from harness import windows_path  # noqa: E402
+import product as p  # noqa: E402
 
 MESSAGE = "Le raccourci sur le bureau n'a pas pu être créé."
 
@@ -51,7 +52,7 @@ def main():
             if not os.path.exists(log):
                 continue
             recorded = h.read(log).decode("utf-8").split("\n")
-            expected = h.shortcut_command_line(target, working)
+            expected = p.shortcut_command_line(target, working)
             c.check(recorded[0] == expected, "%s: exact command line" % folder,
                     "got      %r\nexpected %r" % (recorded[0], expected))
             c.check(recorded[1] == windows_path(work),
@@ -66,15 +67,15 @@ def main():
         # so its target and working folder are given by their short names;
         # one too deep even for those fails without starting PowerShell.
         deep = h.deep_folder(work, 12)
-        shutil.copyfile(a.stub, os.path.join(deep, h.PROGRAM_FILE))
+        shutil.copyfile(a.stub, os.path.join(deep, p.PROGRAM_FILE))
         status, output = shortcut(windows_path(deep))
         recorded = h.read(log).decode("utf-8").split("\n")[0] if os.path.exists(log) else ""
         paths = re.findall(r"\$s\.(?:TargetPath|WorkingDirectory)='([^']*)'", recorded)
-        c.check(status == 0 and len(paths) == 2 and paths[0] == paths[1] + "\\" + h.PROGRAM_FILE
+        c.check(status == 0 and len(paths) == 2 and paths[0] == paths[1] + "\\" + p.PROGRAM_FILE
                 and len(paths[0]) < 260 and "~" in paths[1],
                 "deep folder: the shortcut names it by its short names", "%r %r" % (output, paths))
         deeper = h.deep_folder(work, 40)
-        shutil.copyfile(a.stub, os.path.join(deeper, h.PROGRAM_FILE))
+        shutil.copyfile(a.stub, os.path.join(deeper, p.PROGRAM_FILE))
         status, output = shortcut(windows_path(deeper))
         c.check(status == 1 and output == MESSAGE + "\n" and not os.path.exists(log),
                 "too deep even for short names: the message, PowerShell not started",

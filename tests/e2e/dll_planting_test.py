@@ -10,6 +10,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import screen  # noqa: E402
 
 PLANTED = ["d3dcompiler_47.dll", "d3d12.dll", "dxgi.dll"]
 
@@ -43,13 +44,13 @@ def main():
     # The installer, started from the same folder, draws its window (which
     # needs all three DLLs and compiles its shaders) without touching them.
     with prog.windowed(downloads) as proc:
-        wid = h.find_window(proc.pid, time.time() + 90)
+        wid = screen.find_window(proc.pid, time.time() + 90)
         c.check(wid is not None, "the window opens")
         if wid is not None:
             os.makedirs(a.artifacts, exist_ok=True)
-            shot = h.wait_painted(wid, os.path.join(a.artifacts, "window_dll_planting.png"))
-            c.check(h.painted(shot), "the window is drawn with the system's Direct3D 12")
-            h.close_box(wid)
+            shot = screen.wait_painted(wid, os.path.join(a.artifacts, "window_dll_planting.png"))
+            c.check(screen.painted(shot), "the window is drawn with the system's Direct3D 12")
+            screen.close_box(wid)
             status = proc.wait(timeout=60)
             c.check(status == 0, "the window closes normally", str(status))
         loaded = [os.path.basename(m) for m in markers if os.path.exists(m)]

@@ -12,7 +12,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import SAMPLE_FILES, UNATTENDED, fresh_dir, read, summary, tree  # noqa: E402
+from harness import fresh_dir, read, tree  # noqa: E402
+import product as p  # noqa: E402
+from product import SAMPLE_FILES, UNATTENDED, summary  # noqa: E402
 
 OPEN_FAILED = "Impossible d'écrire %s : "
 
@@ -176,7 +178,7 @@ def non_ascii(prog, work, c):
     status, out, _ = run(prog, prog.os_path(target))
     c.check(status == 0 and out == summary(SAMPLE_FILES, 0), "non-ASCII target: installs",
             repr(out))
-    c.check(os.path.isfile(os.path.join(target, h.PROGRAM_FILE)) and read(user) == b"{}",
+    c.check(os.path.isfile(os.path.join(target, p.PROGRAM_FILE)) and read(user) == b"{}",
             "non-ASCII target: files where expected, user file untouched")
     # A failure names the path exactly, in UTF-8.
     blocker = os.path.join(base, "Bloqué ü 設 😀")

@@ -6,7 +6,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import SAMPLE_BYTES, SAMPLE_FILES, SAMPLE_SYMBOLS, UNATTENDED, summary  # noqa: E402
+import product as p  # noqa: E402
+from product import SAMPLE_BYTES, SAMPLE_FILES, SAMPLE_SYMBOLS, UNATTENDED, summary  # noqa: E402
 
 
 def main():
@@ -73,8 +74,8 @@ def main():
     r = install("", cwd=here)
     c.check(r.returncode == 0 and r.stdout.startswith(b"%d fichiers" % SAMPLE_FILES),
             "empty value installs here", repr(r.stdout))
-    c.check(os.path.isfile(os.path.join(here, h.PROGRAM_FILE)),
-            "%s in the current folder" % h.PROGRAM_FILE)
+    c.check(os.path.isfile(os.path.join(here, p.PROGRAM_FILE)),
+            "%s in the current folder" % p.PROGRAM_FILE)
 
     # Without the variable nothing is installed and nothing printed. Without a
     # display either, the window cannot open and the program ends at once.
@@ -116,9 +117,9 @@ def trailing_spaces_and_dots(prog, work, c):
         c.check(r.returncode == 0 and r.stdout == summary(SAMPLE_FILES, 0).encode(),
                 "%s: installs" % name, repr(r.stdout))
         made = h.tree(os.path.join(base, top))
-        outside = [p for p in made if p != below and not p.startswith(below + "/")
-                   and not below.startswith(p + "/")]
-        c.check(os.path.isfile(os.path.join(folder, h.PROGRAM_FILE)) and not outside,
+        outside = [path for path in made if path != below and not path.startswith(below + "/")
+                   and not below.startswith(path + "/")]
+        c.check(os.path.isfile(os.path.join(folder, p.PROGRAM_FILE)) and not outside,
                 "%s: into %s, nothing else made" % (name, expected), repr(outside[:5]))
     # A target that cannot be made is still named as it was given.
     blocker = os.path.join(base, "fichier")
@@ -134,19 +135,19 @@ def running_program(prog, work, installed, c):
     """While the installed program runs, it cannot be replaced: the installer
     stops at the first record and writes nothing else."""
     folder = h.fresh_dir(os.path.join(work, "ouvert"))
-    exe = os.path.join(folder, h.PROGRAM_FILE)
-    with open(os.path.join(installed, h.PROGRAM_FILE), "rb") as src, open(exe, "wb") as dst:
+    exe = os.path.join(folder, p.PROGRAM_FILE)
+    with open(os.path.join(installed, p.PROGRAM_FILE), "rb") as src, open(exe, "wb") as dst:
         dst.write(src.read())
     with prog.other(exe).started(folder, env_extra={"VANTOREL_ATTENDRE_MS": "20000"},
                                  unset=(UNATTENDED,)):
-        h.wait_for_file(os.path.join(folder, h.LAUNCH_RECORD))
+        h.wait_for_file(os.path.join(folder, p.LAUNCH_RECORD))
         before = h.tree(folder)
         r = prog.run({UNATTENDED: prog.os_path(folder)})
         out = r.stdout.decode("utf-8", "replace")
         expected = ("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n(%s : "
                     % prog.os_path(exe))
         c.check(r.returncode == 1 and out.startswith(expected) and out.endswith(" (os error 32))\n"),
-                "running program: the message for %s" % h.PROGRAM_FILE, repr(out))
+                "running program: the message for %s" % p.PROGRAM_FILE, repr(out))
         c.check(h.tree(folder) == before, "running program: nothing else written",
                 str(sorted(set(h.tree(folder)) - set(before))))
 

@@ -16,7 +16,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import SAMPLE_FILES, UNATTENDED, summary  # noqa: E402
+from product import SAMPLE_FILES, UNATTENDED, summary  # noqa: E402
 
 SIGN = os.path.join(h.SOURCE, "scripts", "sign.sh")
 

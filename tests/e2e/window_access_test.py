@@ -24,7 +24,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import ACCENT, SAMPLE_FILES, WHITE, windows_path  # noqa: E402
+from harness import windows_path  # noqa: E402
+import product as p  # noqa: E402
+from product import ACCENT, SAMPLE_FILES, WHITE  # noqa: E402
+import accessibility  # noqa: E402
+import screen  # noqa: E402
 
 FIELD = "Dossier d'installation"
 FAILED = "L'installation n'a pas abouti"
@@ -33,10 +37,10 @@ FAILED = "L'installation n'a pas abouti"
 def start(prefix, a, work, name, env_extra=None):
     """The installer's window, its process and its X window."""
     out = open(os.path.join(work, name + ".out"), "wb")
-    proc = prefix.program(a.program).start(work, env_extra=env_extra, unset=(h.UNATTENDED,),
+    proc = prefix.program(a.program).start(work, env_extra=env_extra, unset=(p.UNATTENDED,),
                                            stdout=out, stderr=subprocess.STDOUT)
     out.close()
-    return proc, h.find_window(proc.pid, time.time() + 90)
+    return proc, screen.find_window(proc.pid, time.time() + 90)
 
 
 def states(tree, role, name):
@@ -66,14 +70,14 @@ def reader_installs(c, prefix, a, work):
 def reader_installs_into(c, prefix, a, work, dest):
     ps_log = os.path.join(work, "powershell.log")
     proc, wid = start(prefix, a, work, "reader", {"KORVEL_TEST_POWERSHELL_LOG": windows_path(ps_log)})
-    reader = h.Reader(prefix.program(a.reader))
+    reader = accessibility.Reader(prefix.program(a.reader))
     try:
         c.check(wid is not None, "reader: the window opens")
         if wid is None:
             return
         with reader.events(300, os.path.join(work, "events.txt")) as events:
             t = reader.wait(lambda t: t.find("button", "Installer") is not None)
-            c.check(t is not None and t.client.role == "client" and t.client.name == h.TITLE,
+            c.check(t is not None and t.client.role == "client" and t.client.name == p.TITLE,
                     "reader: the client area is named by the window's title",
                     repr(t.client) if t else "no tree")
             if t is None:
@@ -84,7 +88,7 @@ def reader_installs_into(c, prefix, a, work, dest):
                               ("text", "Le dossier sera créé s'il n'existe pas."),
                               ("text", "Espace nécessaire : 90 Mo environ."),
                               ("text", "Rien d'autre à installer : Windows 10 ou 11, 64 bits."),
-                              ("text", "Version " + h.VERSION), ("button", "Annuler"),
+                              ("text", "Version " + p.VERSION), ("button", "Annuler"),
                               ("button", "Installer")],
                     "reader: the folder page's texts and controls in reading order", repr(t))
             field = t.find("field", FIELD)
@@ -112,7 +116,7 @@ def reader_installs_into(c, prefix, a, work, dest):
                 return
             boxes = [ch for ch in t.children if ch.role == "checkbox"]
             c.check([b.name for b in boxes] == [
-                "Créer le raccourci « %s » sur le bureau" % h.SHORTCUT_NAME, "Lancer KORVEL"] and
+                "Créer le raccourci « %s » sur le bureau" % p.SHORTCUT_NAME, "Lancer KORVEL"] and
                 all("checked" in b.states for b in boxes),
                 "reader: two check buttons, both checked", repr(boxes))
             c.check(focused_name(t) == "Terminer", "reader: the focus on \"Terminer\"",
@@ -131,7 +135,7 @@ def reader_installs_into(c, prefix, a, work, dest):
         c.check(len(files) == SAMPLE_FILES, "reader: %d files in C:\\KORVEL" % SAMPLE_FILES,
                 str(len(files)))
         c.check(os.path.exists(ps_log), "reader: the shortcut's PowerShell ran")
-        c.check(not os.path.exists(os.path.join(dest, h.LAUNCH_RECORD)),
+        c.check(not os.path.exists(os.path.join(dest, p.LAUNCH_RECORD)),
                 "reader: the program was not started")
 
         # What a reader was told, in order: the pages changing, the progress,
@@ -174,12 +178,12 @@ def keyboard(c, prefix, a, work):
     # A folder where the package has a file: the installation fails.
     os.makedirs(os.path.join(target, "LISEZMOI.txt", "dedans"))
     proc, wid = start(prefix, a, work, "keyboard")
-    reader = h.Reader(prefix.program(a.reader))
+    reader = accessibility.Reader(prefix.program(a.reader))
     try:
         c.check(wid is not None, "keys: the window opens")
         if wid is None:
             return
-        xdo = h.Xdo(wid)
+        xdo = screen.Xdo(wid)
         t = reader.wait(lambda t: focused_name(t) == FIELD)
         c.check(focused_name(t) == FIELD, "keys: the folder field has the focus at start")
         if t is None:
@@ -187,7 +191,7 @@ def keyboard(c, prefix, a, work):
 
         rect_of = t.box
         install = t.find("button", "Installer")
-        before = ring_row(h.wait_painted(wid, os.path.join(a.artifacts, "keys_start.png")),
+        before = ring_row(screen.wait_painted(wid, os.path.join(a.artifacts, "keys_start.png")),
                           install, rect_of)
         typed = windows_path(target)
         xdo.type(typed)
@@ -205,10 +209,10 @@ def keyboard(c, prefix, a, work):
         xdo.keys("shift+Tab")
         t = reader.wait(lambda t: focused_name(t) == "Installer", limit=10)
         c.check(focused_name(t) == "Installer", "keys: Shift+Tab goes back")
-        shot = h.settled(wid, os.path.join(a.artifacts, "keys_focus_ring.png"))
+        shot = screen.settled(wid, os.path.join(a.artifacts, "keys_focus_ring.png"))
         after = ring_row(shot, install, rect_of)
-        c.check(all(h.near(p, ACCENT, 12) for p in before) and
-                sum(h.near(p, WHITE, 12) for p in after) >= len(after) * 0.9,
+        c.check(all(screen.near(p, ACCENT, 12) for p in before) and
+                sum(screen.near(p, WHITE, 12) for p in after) >= len(after) * 0.9,
                 "keys: a white ring shows on the focused \"Installer\"",
                 "before %s, after %s" % (sorted(set(before))[:4], sorted(set(after))[:4]))
         xdo.keys("Tab")

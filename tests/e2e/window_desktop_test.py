@@ -32,7 +32,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import CENTRAL_FILL, SAMPLE_FILES, WHITE, windows_path  # noqa: E402
+from harness import windows_path  # noqa: E402
+import product as p  # noqa: E402
+from product import CENTRAL_FILL, SAMPLE_FILES, WHITE  # noqa: E402
+import screen  # noqa: E402
 
 DIALOG_TITLE = "Dossier d'installation de KORVEL"
 # What Wine's taskbar logs of each call it gets (it shows nothing itself).
@@ -40,7 +43,7 @@ TASKBAR_LOG = "-all,fixme+explorerframe"
 TBPF_NOPROGRESS = 0
 
 
-BORDER = h.CONTROL_BORDER
+BORDER = p.CONTROL_BORDER
 
 
 class Installer:
@@ -50,7 +53,7 @@ class Installer:
     def __init__(self, prog, probe, proc, wid, artifacts):
         self.prog, self.probe, self.proc, self.wid = prog, probe, proc, wid
         self.artifacts = artifacts
-        self.xdo = h.Xdo(wid)
+        self.xdo = screen.Xdo(wid)
 
     def state(self):
         """The probe's view: windows, visible, iconic, enabled, foreground,
@@ -61,7 +64,7 @@ class Installer:
     def shot(self, name):
         path = os.path.join(self.artifacts, "desktop_%s.png" % name)
         print("screenshot: " + path)
-        return h.screenshot(self.wid, path)
+        return screen.screenshot(self.wid, path)
 
     def net_state(self):
         """The window manager's view of the window: WM_STATE and _NET_WM_STATE."""
@@ -162,14 +165,14 @@ def edge_contrasts(shot, edge, outside, inside):
     the one inside it, after checking that the edge is drawn in the edge
     colour."""
     px = shot.load()
-    return (px[edge], h.contrast(px[edge], px[outside]), h.contrast(px[edge], px[inside]))
+    return (px[edge], screen.contrast(px[edge], px[outside]), screen.contrast(px[edge], px[inside]))
 
 
 def check_edge(c, what, measured):
     colour, out_ratio, in_ratio = measured
     print("%s: edge %s, contrast %.2f:1 against the area, %.2f:1 against its fill"
-          % (what, h.hex_colour(colour), out_ratio, in_ratio))
-    c.check(h.near(colour, BORDER, 2) and out_ratio >= 3.0 and in_ratio >= 3.0,
+          % (what, p.hex_colour(colour), out_ratio, in_ratio))
+    c.check(screen.near(colour, BORDER, 2) and out_ratio >= 3.0 and in_ratio >= 3.0,
             "%s: a 1-pixel edge at 3:1 or more against the area and its fill" % what,
             str(measured))
 
@@ -177,8 +180,8 @@ def check_edge(c, what, measured):
 def check_field_edge(c, shot):
     """The field's left edge, halfway down: the area left of it, white right of
     it; and its top edge, above the text."""
-    lay = h.Layout(shot)
-    field = h.folder_field(shot, lay)
+    lay = screen.Layout(shot)
+    field = screen.folder_field(shot, lay)
     if not c.check(field is not None, "the folder field is found"):
         return
     x0, top, x1, bottom = field  # top is the first white row, under the edge
@@ -193,11 +196,11 @@ def check_field_edge(c, shot):
 def check_progress_edge(c, shot):
     """The progress bar's edge over the empty part at its right end: the
     bar's rows down the column 10 pixels inside the area's right margin."""
-    lay = h.Layout(shot)
+    lay = screen.Layout(shot)
     px = shot.load()
     x = lay.right - 10
     rows = [y for y in range(lay.top, lay.bar_top) if px[x, y] != CENTRAL_FILL]
-    bar = h.runs_of(y for y in rows if px[x, y] == BORDER or px[x, y] == WHITE)
+    bar = screen.runs_of(y for y in rows if px[x, y] == BORDER or px[x, y] == WHITE)
     if not c.check(bar and bar[-1][1] - bar[-1][0] == 22, "the progress bar is 22 high",
                    str(bar)):
         return
@@ -211,9 +214,9 @@ def check_progress_edge(c, shot):
 
 def check_checkbox_edges(c, shot):
     """Each checkbox's left edge at the area's left margin."""
-    lay = h.Layout(shot)
+    lay = screen.Layout(shot)
     px = shot.load()
-    boxes = h.runs_of(y for y in range(lay.top + 80, lay.top + 200) if px[lay.left + 2, y] == WHITE)
+    boxes = screen.runs_of(y for y in range(lay.top + 80, lay.top + 200) if px[lay.left + 2, y] == WHITE)
     boxes = [b for b in boxes if b[1] - b[0] >= 15]
     if not c.check(len(boxes) == 2, "two checkboxes", str(boxes)):
         return
@@ -231,11 +234,11 @@ def second_start_while_starting(c, prog, work):
     """The first installer is starting (no window yet): a second start ends
     with status 0 and makes no window. Returns the first installer's process."""
     err = open(os.path.join(work, "first.err"), "wb")
-    first = prog.start(work, env_extra={"WINEDEBUG": TASKBAR_LOG}, unset=(h.UNATTENDED,),
+    first = prog.start(work, env_extra={"WINEDEBUG": TASKBAR_LOG}, unset=(p.UNATTENDED,),
                        stderr=err)
     time.sleep(1.0)
     started = time.time()
-    second = prog.run(cwd=work, unset=(h.UNATTENDED,), timeout=400)
+    second = prog.run(cwd=work, unset=(p.UNATTENDED,), timeout=400)
     print("second start ended after %.1f s" % (time.time() - started))
     c.check(second.returncode == 0 and second.stdout == b"" and second.stderr == b"",
             "a second start while the first is starting ends with status 0, silently",
@@ -249,21 +252,21 @@ def third_start_restores(c, win, work):
     win.xdo.run("windowminimize", "--sync", win.wid)
     c.check(win.wait(lambda: win.state().get("iconic") == 1, 30), "the window is minimised")
     started = time.time()
-    third = win.prog.run(cwd=work, unset=(h.UNATTENDED,), timeout=120)
+    third = win.prog.run(cwd=work, unset=(p.UNATTENDED,), timeout=120)
     print("third start ended after %.1f s" % (time.time() - started))
     c.check(third.returncode == 0, "a third start ends with status 0", str(third.returncode))
     state = win.wait(lambda: (lambda s: s if s.get("iconic") == 0 and s.get("foreground") == 1
                               else None)(win.state()), 30)
     c.check(state is not None and state.get("windows") == 1,
             "the first window is restored and in front, the only one", str(win.state()))
-    active = h.xdotool("getactivewindow").strip()
+    active = screen.xdotool("getactivewindow").strip()
     c.check(active == win.wid, "it is the active window on the desktop", active)
 
 
 def unattended_meanwhile(c, prog, work):
     dest = os.path.join(work, "sans fenetre")
-    r = prog.run(env_extra={h.UNATTENDED: windows_path(dest)}, cwd=work, timeout=300)
-    c.check(r.returncode == 0 and r.stdout.decode() == h.summary(SAMPLE_FILES, 0),
+    r = prog.run(env_extra={p.UNATTENDED: windows_path(dest)}, cwd=work, timeout=300)
+    c.check(r.returncode == 0 and r.stdout.decode() == p.summary(SAMPLE_FILES, 0),
             "an unattended installation while the window is open runs as usual",
             repr((r.returncode, r.stdout)))
 
@@ -271,12 +274,12 @@ def unattended_meanwhile(c, prog, work):
 def folder_dialog_is_modal(c, win, folder_shot):
     """"Parcourir…": the dialog belongs to the window, which keeps its picture
     and takes no click until the dialog closes."""
-    lay = h.Layout(folder_shot)
-    field = h.folder_field(folder_shot, lay)
+    lay = screen.Layout(folder_shot)
+    field = screen.folder_field(folder_shot, lay)
     middle = (field[1] + field[3]) // 2
-    browse = h.boxes_on_row(folder_shot, middle, CENTRAL_FILL, lay.left, lay.right)[-1]
+    browse = screen.boxes_on_row(folder_shot, middle, CENTRAL_FILL, lay.left, lay.right)[-1]
     win.xdo.click((browse[0] + browse[1]) // 2, middle)
-    dialog = win.wait(lambda: (h.find_windows(DIALOG_TITLE) or [None])[0], 60)
+    dialog = win.wait(lambda: (screen.find_windows(DIALOG_TITLE) or [None])[0], 60)
     if not c.check(dialog is not None, "the folder dialog opens"):
         return
     owner = subprocess.run(["xprop", "-id", dialog, "WM_TRANSIENT_FOR"], stdout=subprocess.PIPE,
@@ -288,7 +291,7 @@ def folder_dialog_is_modal(c, win, folder_shot):
             "the window is disabled while the dialog is open", str(state))
 
     # Over the window, then off it: the window shows its picture again.
-    g = h.geometry(win.wid)
+    g = screen.geometry(win.wid)
     win.xdo.run("windowmove", "--sync", dialog, g["X"], g["Y"])
     time.sleep(1.0)
     win.xdo.run("windowmove", "--sync", dialog, g["X"] + g["WIDTH"] + 20, g["Y"])
@@ -302,11 +305,11 @@ def folder_dialog_is_modal(c, win, folder_shot):
     c.check(share > 0.99, "the window shows its picture again where the dialog was")
 
     # "Annuler" would close the window: it takes no click now.
-    boxes = h.button_boxes(uncovered, lay)
+    boxes = screen.button_boxes(uncovered, lay)
     if c.check(len(boxes) == 2, "the bar's two buttons are seen", str(boxes)):
         win.xdo.click((boxes[1][0] + boxes[1][1]) // 2, lay.bar_row)
         time.sleep(2.0)
-        c.check(win.proc.poll() is None and dialog in h.find_windows(DIALOG_TITLE),
+        c.check(win.proc.poll() is None and dialog in screen.find_windows(DIALOG_TITLE),
                 "a click on \"Annuler\" does nothing while the dialog is open")
         stacking = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"],
                                   stdout=subprocess.PIPE, text=True).stdout
@@ -317,7 +320,7 @@ def folder_dialog_is_modal(c, win, folder_shot):
 
     win.xdo.run("windowfocus", "--sync", dialog)
     win.xdo.run("key", "Escape")
-    c.check(win.wait(lambda: dialog not in h.find_windows(DIALOG_TITLE), 30),
+    c.check(win.wait(lambda: dialog not in screen.find_windows(DIALOG_TITLE), 30),
             "Escape closes the dialog")
     state = win.wait(lambda: (lambda s: s if s.get("enabled") == 1 else None)(win.state()), 30)
     c.check(state is not None and state.get("popup") == 0, "the window takes input again",
@@ -340,8 +343,8 @@ def taskbar_calls(err_path):
 
 
 def type_folder(win, shot, folder):
-    lay = h.Layout(shot)
-    field = h.folder_field(shot, lay)
+    lay = screen.Layout(shot)
+    field = screen.folder_field(shot, lay)
     win.xdo.click((field[0] + field[2]) // 2, (field[1] + field[3]) // 2)
     win.xdo.keys("ctrl+a")
     win.xdo.type(folder)
@@ -349,8 +352,8 @@ def type_folder(win, shot, folder):
 
 
 def press(win, shot, n):
-    lay = h.Layout(shot)
-    x0, x1 = h.button_boxes(shot, lay)[n]
+    lay = screen.Layout(shot)
+    x0, x1 = screen.button_boxes(shot, lay)[n]
     win.xdo.click((x0 + x1) // 2, lay.bar_row)
 
 
@@ -369,8 +372,8 @@ def failure_in_front(c, win, work, err_path, flashes):
     c.check(calls == [("value", 0, 1000)],
             "the installation's start is told to the taskbar in thousandths",
             str(taskbar_calls(err_path)))
-    failed = win.wait(lambda: (lambda shot: shot if h.pixels_like(
-        shot, h.FAILURE, (28, h.Layout(shot).top, 532, h.Layout(shot).top + 40), 4) > 20
+    failed = win.wait(lambda: (lambda shot: shot if screen.pixels_like(
+        shot, p.FAILURE, (28, screen.Layout(shot).top, 532, screen.Layout(shot).top + 40), 4) > 20
         else None)(win.shot("failed")), 60)
     if not c.check(failed is not None, "the failure page shows"):
         return
@@ -385,7 +388,7 @@ def minimised_installation(c, win, work, flashes):
     is collected at once (the button flashes while the window is still
     minimised), and the restored window shows the completion page."""
     dest = os.path.join(work, "Minimisee", "KORVEL")
-    shot = win.wait(lambda: (lambda shot: shot if h.folder_field(shot, h.Layout(shot))
+    shot = win.wait(lambda: (lambda shot: shot if screen.folder_field(shot, screen.Layout(shot))
                              else None)(win.shot("before_install")), 60)
     type_folder(win, shot, windows_path(dest))
     press(win, win.shot("typed"), 0)
@@ -399,8 +402,8 @@ def minimised_installation(c, win, work, flashes):
     for _ in range(100):
         os.kill(win.proc.pid, signal.SIGSTOP)
         progress = win.shot("progress")
-        if h.near(progress.getpixel((h.Layout(progress).right - 10, h.Layout(progress).bar_row)),
-                  h.blend(h.ACCENT, h.BAR_FILL, 0.6), 3):
+        if screen.near(progress.getpixel((screen.Layout(progress).right - 10, screen.Layout(progress).bar_row)),
+                  screen.blend(p.ACCENT, p.BAR_FILL, 0.6), 3):
             break
         os.kill(win.proc.pid, signal.SIGCONT)
         time.sleep(0.03)
@@ -420,8 +423,8 @@ def minimised_installation(c, win, work, flashes):
             "%d flashes, %s" % (flashes.count(win.wid), win.net_state()))
 
     win.xdo.run("windowactivate", "--sync", win.wid)
-    done = win.wait(lambda: (lambda shot: shot if h.pixels_like(
-        shot, h.SUCCESS, (28, h.Layout(shot).top, 532, h.Layout(shot).top + 40), 4) > 20
+    done = win.wait(lambda: (lambda shot: shot if screen.pixels_like(
+        shot, p.SUCCESS, (28, screen.Layout(shot).top, 532, screen.Layout(shot).top + 40), 4) > 20
         else None)(win.shot("done")), 60)
     if c.check(done is not None, "the restored window shows the completion page"):
         win.xdo.park()
@@ -439,10 +442,10 @@ def main():
     os.makedirs(a.artifacts, exist_ok=True)
     prog = h.Program(a.program, a.runner)
     probe = prog.other(a.probe)
-    with h.window_manager():
+    with screen.window_manager():
         first = second_start_while_starting(c, prog, work)
         try:
-            wid = h.find_window(first.pid, time.time() + 400)
+            wid = screen.find_window(first.pid, time.time() + 400)
             if not c.check(wid is not None, "the first installer's window opens"):
                 return c.finish()
             win = Installer(prog, probe, first, wid, a.artifacts)
@@ -450,7 +453,7 @@ def main():
                 win.state()), 300)
             c.check(state is not None and state.get("windows") == 1,
                     "one installer window, the first one's", str(state))
-            h.wait_painted(wid, os.path.join(a.artifacts, "desktop_start.png"), 300)
+            screen.wait_painted(wid, os.path.join(a.artifacts, "desktop_start.png"), 300)
 
             third_start_restores(c, win, work)
             unattended_meanwhile(c, prog, work)

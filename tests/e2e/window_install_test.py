@@ -19,26 +19,30 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import (ACCENT, FAILURE, SAMPLE_FILES, SECONDARY, SUCCESS, WHITE,  # noqa: E402
-                     pixels_like, windows_path)
+from harness import windows_path  # noqa: E402
+import product as p  # noqa: E402
+from product import ACCENT, FAILURE, SAMPLE_FILES, SECONDARY, SUCCESS  # noqa: E402
+import accessibility  # noqa: E402
+import screen  # noqa: E402
+from screen import pixels_like  # noqa: E402
 
 CHECK_MARK = (66, 150, 250)  # the light theme's check mark
-INSTALLING = h.blend(ACCENT, h.BAR_FILL, 0.6)  # the disabled "Installation…": the accent, faded
+INSTALLING = screen.blend(ACCENT, p.BAR_FILL, 0.6)  # the disabled "Installation…": the accent, faded
 
 
 def page_of(shot):
     """Which page the window shows, from a few of its pixels."""
-    if not h.painted(shot):
+    if not screen.painted(shot):
         return None
-    lay = h.Layout(shot)
+    lay = screen.Layout(shot)
     if pixels_like(shot, SUCCESS, (lay.left, lay.top, lay.right, lay.top + 40), 4) > 20:
         return "done"
     if pixels_like(shot, FAILURE, (lay.left, lay.top, lay.right, lay.top + 50), 4) > 20:
         return "failed"
-    if h.near(shot.getpixel((lay.right - 10, lay.bar_row)), INSTALLING, 3):
+    if screen.near(shot.getpixel((lay.right - 10, lay.bar_row)), INSTALLING, 3):
         return "progress"
-    field = h.folder_field(shot, lay)
-    if field and field[0] == lay.left and field[2] >= lay.right - h.BROWSE_ROOM:
+    field = screen.folder_field(shot, lay)
+    if field and field[0] == lay.left and field[2] >= lay.right - p.BROWSE_ROOM:
         return "folder"
     return None
 
@@ -46,8 +50,8 @@ def page_of(shot):
 def text_rows(shot, top, bottom, dark=110):
     """Runs of rows in the central area holding dark (text) pixels."""
     px = shot.load()
-    lay = h.Layout(shot)
-    return h.runs_of(y for y in range(top, bottom)
+    lay = screen.Layout(shot)
+    return screen.runs_of(y for y in range(top, bottom)
                      if any(sum(px[x, y]) < dark * 3 for x in range(lay.left, lay.right)))
 
 
@@ -71,29 +75,29 @@ class Window:
     """One run of the installer's window."""
 
     def __init__(self, prefix, program, reader, work, artifacts, name, env_extra=None):
-        self.reader = h.Reader(prefix.program(reader))
+        self.reader = accessibility.Reader(prefix.program(reader))
         self.artifacts = artifacts
         self.name = name
         self.out = os.path.join(work, name + ".out")
         with open(self.out, "wb") as out:
             self.proc = prefix.program(program).start(work, env_extra=env_extra,
-                                                      unset=(h.UNATTENDED,), stdout=out,
+                                                      unset=(p.UNATTENDED,), stdout=out,
                                                       stderr=subprocess.STDOUT)
-        self.wid = h.find_window(self.proc.pid, time.time() + 90)
-        self.xdo = h.Xdo(self.wid) if self.wid else None
+        self.wid = screen.find_window(self.proc.pid, time.time() + 90)
+        self.xdo = screen.Xdo(self.wid) if self.wid else None
 
     def artefact(self, label):
         return os.path.join(self.artifacts, "%s_%s.png" % (self.name, label))
 
     def shot(self, label):
         """A screenshot of the window, kept as the artefact `label`."""
-        return h.screenshot(self.wid, self.artefact(label))
+        return screen.screenshot(self.wid, self.artefact(label))
 
     def settled_shot(self, label, limit=30):
         """A screenshot once the window has caught up with its input: two
         pictures in a row are the same (a loaded machine draws the keys typed
         into the field some time after xdotool sent them)."""
-        return h.settled(self.wid, self.artefact(label), limit)
+        return screen.settled(self.wid, self.artefact(label), limit)
 
     def wait_for(self, pages, label, limit=60):
         """Screenshots until the window shows one of `pages`; the last one is
@@ -106,7 +110,7 @@ class Window:
                 print("screenshot: %s (%s)" % (self.artefact(label), page))
                 # The window ignores what comes within the double-click time
                 # after the page changed.
-                time.sleep(h.DOUBLE_CLICK_TIME)
+                time.sleep(accessibility.DOUBLE_CLICK_TIME)
                 return page, image
             time.sleep(0.3)
 
@@ -162,7 +166,7 @@ def browse(c, window, shot, folder, what):
     end = time.time() + 60
     dialog = None
     while dialog is None and time.time() < end:
-        found = h.find_windows(title)
+        found = screen.find_windows(title)
         dialog = found[0] if found else None
         time.sleep(0.3)
     c.check(dialog is not None, "%s: the folder dialog opens with its title" % what)
@@ -183,11 +187,11 @@ def browse(c, window, shot, folder, what):
         time.sleep(0.5)
         window.xdo.run("key", "Return")
         end = time.time() + 5
-        while dialog in h.find_windows(title) and time.time() < end:
+        while dialog in screen.find_windows(title) and time.time() < end:
             time.sleep(0.2)
-        if dialog not in h.find_windows(title):
+        if dialog not in screen.find_windows(title):
             break
-    c.check(dialog not in h.find_windows(title), "%s: the folder dialog closes" % what)
+    c.check(dialog not in screen.find_windows(title), "%s: the folder dialog closes" % what)
     window.xdo.park()
 
 
@@ -199,8 +203,8 @@ def install(c, window, folder, what):
         type_folder(window, folder)
     typed = window.settled_shot("typed")
     print("screenshot: " + window.artefact("typed"))
-    lay = h.Layout(typed)
-    boxes = h.button_boxes(typed, lay)
+    lay = screen.Layout(typed)
+    boxes = screen.button_boxes(typed, lay)
     c.check(len(boxes) == 2 and boxes[0][1] == lay.right + 4 and boxes[0][1] - boxes[0][0] >= 110,
             "%s: \"Installer\" at the bar's right edge, \"Annuler\" to its left" % what, str(boxes))
     window.click("button", "Installer")
@@ -218,7 +222,7 @@ def note_bar(shot, field, x):
     """How many pixels of the accent there are in the 20 rows of the note
     under the folder field, in the note bar's width from column x."""
     top = field[3] + 17
-    return pixels_like(shot, ACCENT, (x, top, x + h.NOTE_BAR, top + 20), 0)
+    return pixels_like(shot, ACCENT, (x, top, x + p.NOTE_BAR, top + 20), 0)
 
 
 def first_run(c, prefix, a, work, ps_log):
@@ -232,7 +236,7 @@ def first_run(c, prefix, a, work, ps_log):
         shot = w.folder_page(c, "run 1")
         if shot is None:
             return None
-        lay = h.Layout(shot)
+        lay = screen.Layout(shot)
         field = w.field()
         # "Le dossier sera créé s'il n'existe pas." under the field.
         c.check(pixels_like(shot, SECONDARY, (lay.left, field[3] + 15, lay.right, field[3] + 31),
@@ -242,7 +246,7 @@ def first_run(c, prefix, a, work, ps_log):
         # and last columns.
         row = [shot.getpixel((x, field[1] + 1))
                for x in (lay.left - 1, lay.left, lay.left + 393, lay.left + 394)]
-        c.check(row[1] == row[2] == h.CONTROL_BORDER and row[0] == row[3] == h.CENTRAL_FILL,
+        c.check(row[1] == row[2] == p.CONTROL_BORDER and row[0] == row[3] == p.CENTRAL_FILL,
                 "run 1: the folder field, 394 wide from the left margin", str(row))
 
         _, page, shot = install(c, w, "  " + windows_path(dest) + " ", "run 1")
@@ -250,9 +254,9 @@ def first_run(c, prefix, a, work, ps_log):
         if page != "done":
             return dest
         c.check(pixels_like(shot, SUCCESS, (lay.left, lay.top, lay.right, lay.top + 40), 4) > 50,
-                "run 1: the heading in " + h.hex_colour(SUCCESS))
+                "run 1: the heading in " + p.hex_colour(SUCCESS))
         files = h.files_below(dest)
-        c.check(len(files) == SAMPLE_FILES and h.PROGRAM_FILE in files,
+        c.check(len(files) == SAMPLE_FILES and p.PROGRAM_FILE in files,
                 "run 1: %d files on disk, in the trimmed folder" % SAMPLE_FILES, str(len(files)))
         boxes = checkbox_boxes(w.reader.find("checkbox")[0])
         c.check(len(boxes) == 2 and all(ticked(shot, b) for b in boxes),
@@ -273,7 +277,7 @@ def first_run(c, prefix, a, work, ps_log):
         status = w.wait_closed()
         c.check(status == 0, "run 1: \"Terminer\" closes the window, status 0", str(status))
         c.check(not os.path.exists(ps_log), "run 1: PowerShell was not started")
-        c.check(not os.path.exists(os.path.join(dest, h.LAUNCH_RECORD)),
+        c.check(not os.path.exists(os.path.join(dest, p.LAUNCH_RECORD)),
                 "run 1: the program was not started")
         return dest
     finally:
@@ -311,17 +315,17 @@ def second_run(c, prefix, a, work, ps_log):
         if os.path.exists(ps_log):
             recorded = h.read(ps_log).decode("utf-8").split("\n")
             folder = windows_path(dest).replace("'", "''")
-            expected = h.shortcut_command_line(folder + "\\" + h.PROGRAM_FILE, folder)
+            expected = p.shortcut_command_line(folder + "\\" + p.PROGRAM_FILE, folder)
             c.check(recorded[0] == expected, "run 2: PowerShell's exact command line",
                     "got      %r\nexpected %r" % (recorded[0], expected))
-        c.check(h.wait_for_file(os.path.join(dest, h.LAUNCH_RECORD), step=0.2),
+        c.check(h.wait_for_file(os.path.join(dest, p.LAUNCH_RECORD), step=0.2),
                 "run 2: the installed program started")
-        if os.path.exists(os.path.join(dest, h.LAUNCH_RECORD)):
+        if os.path.exists(os.path.join(dest, p.LAUNCH_RECORD)):
             time.sleep(0.5)
             lines = h.launch_record(dest)
             c.check(lines[0] == windows_path(dest), "run 2: in the installation folder", lines[0])
-            c.check(lines[1] == '"%s\\%s"' % (windows_path(dest), h.PROGRAM_FILE),
-                    "run 2: the installed %s, without arguments" % h.PROGRAM_FILE, lines[1])
+            c.check(lines[1] == '"%s\\%s"' % (windows_path(dest), p.PROGRAM_FILE),
+                    "run 2: the installed %s, without arguments" % p.PROGRAM_FILE, lines[1])
     finally:
         w.close()
 
@@ -330,35 +334,35 @@ def third_run(c, prefix, a, work, installed):
     """The program being replaced is running: the failure page with the
     message; once it has ended, "Réessayer" then "Installer" succeeds."""
     dest = h.fresh_dir(os.path.join(work, "Ouvert"))
-    exe = os.path.join(dest, h.PROGRAM_FILE)
-    shutil.copyfile(os.path.join(installed, h.PROGRAM_FILE), exe)
+    exe = os.path.join(dest, p.PROGRAM_FILE)
+    shutil.copyfile(os.path.join(installed, p.PROGRAM_FILE), exe)
     running = prefix.program(exe).start(dest, env_extra={"VANTOREL_ATTENDRE_MS": "600000"})
     w = None
     try:
-        c.check(h.wait_for_file(os.path.join(dest, h.LAUNCH_RECORD)), "run 3: the old program runs")
+        c.check(h.wait_for_file(os.path.join(dest, p.LAUNCH_RECORD)), "run 3: the old program runs")
 
         w = Window(prefix, a.program, a.reader, work, a.artifacts, "install_3")
         shot = w.folder_page(c, "run 3")
         if shot is None:
             return
         field = w.field()
-        lay = h.Layout(shot)
+        lay = screen.Layout(shot)
         typed, page, shot = install(c, w, windows_path(dest), "run 3")
         # The blue note: its 3-point bar at the left edge of the box.
-        c.check(note_bar(typed, field, lay.left) == h.NOTE_BAR * 20 and
-                note_bar(typed, field, lay.left + h.NOTE_BAR) == 0,
+        c.check(note_bar(typed, field, lay.left) == p.NOTE_BAR * 20 and
+                note_bar(typed, field, lay.left + p.NOTE_BAR) == 0,
                 "run 3: the note of an existing installation, with its accent bar")
         c.check(page == "failed", "run 3: the failure page")
         if page != "failed":
             return
         c.check(pixels_like(shot, FAILURE, (lay.left, lay.top, lay.right, lay.top + 50), 4) > 50,
-                "run 3: the heading in " + h.hex_colour(FAILURE))
+                "run 3: the heading in " + p.hex_colour(FAILURE))
         # The message's first line, an empty line, then its details.
         rows = text_rows(shot, lay.top + 50, lay.bar_top - 6)
         gaps = [b[0] - a[1] for a, b in zip(rows, rows[1:])]
         c.check(len(rows) >= 2 and max(gaps, default=0) >= 15,
                 "run 3: the message shows on lines apart", str(rows))
-        boxes = h.button_boxes(shot, lay)
+        boxes = screen.button_boxes(shot, lay)
         c.check(len(boxes) == 2 and boxes[1][1] - boxes[1][0] >= 110,
                 "run 3: \"Fermer\" at the right edge, \"Réessayer\" to its left", str(boxes))
 
@@ -368,13 +372,13 @@ def third_run(c, prefix, a, work, installed):
         w.xdo.keys("Left", "Left", "space")
         page, shot = w.wait_for(("folder",), "retry")
         c.check(page == "folder", "run 3: \"Réessayer\" returns to the folder page")
-        c.check(note_bar(shot, field, lay.left) == h.NOTE_BAR * 20,
+        c.check(note_bar(shot, field, lay.left) == p.NOTE_BAR * 20,
                 "run 3: with the folder text kept")
         w.click("button", "Installer")
         w.xdo.park()
         page, shot = w.wait_for(("done", "failed"), "retry_result")
         c.check(page == "done", "run 3: the second attempt completes")
-        files = [f for f in h.files_below(dest) if f != h.LAUNCH_RECORD]
+        files = [f for f in h.files_below(dest) if f != p.LAUNCH_RECORD]
         c.check(len(files) == SAMPLE_FILES, "run 3: %d files on disk" % SAMPLE_FILES,
                 str(len(files)))
         w.xdo.close_box()
@@ -422,7 +426,7 @@ def main():
         prefix.install_fake_powershell(a.fake_powershell)
         installed = first_run(c, prefix, a, work, os.path.join(work, "powershell-1.log"))
         second_run(c, prefix, a, work, os.path.join(work, "powershell-2.log"))
-        if installed and os.path.isfile(os.path.join(installed, h.PROGRAM_FILE)):
+        if installed and os.path.isfile(os.path.join(installed, p.PROGRAM_FILE)):
             third_run(c, prefix, a, work, installed)
         else:
             c.check(False, "run 3 needs the program installed by run 1")

@@ -14,12 +14,14 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import product as p  # noqa: E402
+import screen  # noqa: E402
 
 
 def visible_windows(proc):
     """The program's mapped X windows titled like the installer window."""
-    ours = set(h.xdotool("search", "--pid", proc.pid).split())
-    shown = h.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(h.TITLE) + "$").split()
+    ours = set(screen.xdotool("search", "--pid", proc.pid).split())
+    shown = screen.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(p.TITLE) + "$").split()
     return [w for w in shown if not ours or w in ours]
 
 
@@ -43,13 +45,13 @@ def no_device(c, prog, work, artifacts):
         if len(boxes) != 1:
             return
         box = boxes[0]
-        size = h.geometry(box)
-        c.check((size.get("WIDTH"), size.get("HEIGHT")) != (h.WIDTH, h.HEIGHT),
+        size = screen.geometry(box)
+        c.check((size.get("WIDTH"), size.get("HEIGHT")) != (p.WIDTH, p.HEIGHT),
                 "no device: the box, not the installer window", str(size))
-        h.screenshot(box, os.path.join(artifacts, "no-device-box.png"))
+        screen.screenshot(box, os.path.join(artifacts, "no-device-box.png"))
         time.sleep(1)
         c.check(proc.poll() is None, "no device: the box waits for the user")
-        h.Xdo(box).keys("Return")
+        screen.Xdo(box).keys("Return")
         status = h.wait_exit(proc, 30)
     c.check(status == 1, "no device: status 1 once the box is dismissed", str(status))
     err = h.read(err_path).decode("utf-8", "replace")
@@ -62,14 +64,14 @@ def no_device(c, prog, work, artifacts):
 def with_driver(c, prog, work):
     err_path = os.path.join(work, "stderr-driver")
     with open(err_path, "wb") as err, prog.windowed(work, stderr=err) as proc:
-        wid = h.find_window(str(proc.pid), time.time() + 60)
+        wid = screen.find_window(str(proc.pid), time.time() + 60)
         c.check(wid is not None, "with the driver: the window opens")
         if wid is None:
             return
-        h.wait_painted(wid, os.path.join(work, "driver.png"))
+        screen.wait_painted(wid, os.path.join(work, "driver.png"))
         c.check(visible_windows(proc) == [wid], "with the driver: no box beside the window",
                 str(visible_windows(proc)))
-        h.close_box(wid)
+        screen.close_box(wid)
         status = h.wait_exit(proc, 30)
     c.check(status == 0 and h.read(err_path) == b"",
             "with the driver: closed with status 0, nothing on standard error",

@@ -6,13 +6,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import product as p  # noqa: E402
 
 
 def main():
     a = h.arguments("program", "runner", "work")
     c = h.Checks()
     work = h.fresh_dir(os.path.join(a.work, "window-no-display"))
-    r = h.Program(a.program, a.runner).run(cwd=work, unset=("DISPLAY", "WAYLAND_DISPLAY", h.UNATTENDED), timeout=120)
+    r = h.Program(a.program, a.runner).run(cwd=work, unset=("DISPLAY", "WAYLAND_DISPLAY", p.UNATTENDED), timeout=120)
     c.check(r.returncode == 1, "status 1", str(r.returncode))
     lines = r.stderr.decode("utf-8", "replace").splitlines(keepends=True)
     c.check(len(lines) == 1 and lines[0].startswith("Error: ") and lines[0].endswith("\n")

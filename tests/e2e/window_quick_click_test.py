@@ -7,6 +7,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import accessibility  # noqa: E402
+import screen  # noqa: E402
 
 
 def main():
@@ -17,17 +19,17 @@ def main():
     os.makedirs(a.work, exist_ok=True)
     prog = h.Program(a.program, a.runner)
     with prog.windowed(a.work) as proc:
-        wid = h.find_window(proc.pid, time.time() + 90)
+        wid = screen.find_window(proc.pid, time.time() + 90)
         c.check(wid is not None, "the window opens")
         if wid is None:
             return c.finish()
-        h.wait_painted(wid, os.path.join(a.work, "quick_click.png"))
-        tree, cancel = h.Reader(prog.other(a.reader)).find("button", "Annuler")
+        screen.wait_painted(wid, os.path.join(a.work, "quick_click.png"))
+        tree, cancel = accessibility.Reader(prog.other(a.reader)).find("button", "Annuler")
         status = None
         if cancel is not None:
-            h.xdotool("mousemove", "--window", wid, *tree.where(cancel))
+            screen.xdotool("mousemove", "--window", wid, *tree.where(cancel))
             time.sleep(0.5)
-            h.xdotool("click", "1")  # press and release in one go
+            screen.xdotool("click", "1")  # press and release in one go
             status = h.wait_exit(proc, 20)
         c.check(status == 0, "a quick click on Annuler closes the window with status 0",
                 "status %s, tree %r" % (status, tree))

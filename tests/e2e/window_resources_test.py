@@ -14,6 +14,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import product as p  # noqa: E402
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -64,11 +65,11 @@ def check_icons(c, pe, icon_png):
 
 def check_version(c, pe):
     fixed = pe.VS_FIXEDFILEINFO[0]
-    major, minor, patch = (int(n) for n in h.VERSION.split("."))
+    major, minor, patch = (int(n) for n in p.VERSION.split("."))
     numeric = (major << 16 | minor, patch << 16)
     c.check((fixed.FileVersionMS, fixed.FileVersionLS) == numeric and
             (fixed.ProductVersionMS, fixed.ProductVersionLS) == numeric,
-            "numeric file and product version %s.0" % h.VERSION)
+            "numeric file and product version %s.0" % p.VERSION)
     tables = {}
     translations = []
     for info in pe.FileInfo[0]:
@@ -86,8 +87,8 @@ def check_version(c, pe):
         "ProductName": "Installation de KORVEL - Vantorel",
         "InternalName": "KORVEL_Setup",
         "OriginalFilename": "KORVEL_Setup.exe",
-        "FileVersion": h.VERSION,
-        "ProductVersion": h.VERSION,
+        "FileVersion": p.VERSION,
+        "ProductVersion": p.VERSION,
     }
     for key, value in expected.items():
         c.check(strings.get(key) == value, "%s is \"%s\"" % (key, value), repr(strings.get(key)))

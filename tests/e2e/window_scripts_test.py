@@ -21,6 +21,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import product as p  # noqa: E402
+import screen  # noqa: E402
 from window_install_test import Window  # noqa: E402
 
 FOLDER = "K:\\Документы\\桌面文档"
@@ -97,7 +99,7 @@ def common_prefix(a, b):
 def text_band(shot, left, top, bottom, colour):
     """Rows top..bottom holding pixels of `colour`: the first run of them."""
     rows = [y for y in range(top, bottom)
-            if any(h.near(shot.getpixel((x, y)), colour, 40) for x in range(left, left + 300))]
+            if any(screen.near(shot.getpixel((x, y)), colour, 40) for x in range(left, left + 300))]
     if not rows:
         return None
     end = rows[0]
@@ -154,7 +156,7 @@ def typed_field(c, prefix, a, work, run, then=None):
         type_folder(c, prefix, w, field, a.type_text, "run %d" % run)
         shot = w.settled_shot("typed")
         print("screenshot: " + w.artefact("typed"))
-        typed = ink(shot, field, h.WHITE)
+        typed = ink(shot, field, p.WHITE)
         return typed, then(w, shot, typed) if then else None
     finally:
         w.close()
@@ -168,11 +170,11 @@ def install(c, w, shot, field, dest):
     c.check(page == "done", "run 2: the installation into the folder completes")
     if page != "done":
         return None
-    c.check(h.PROGRAM_FILE in h.tree(dest), "run 2: installed into the folder typed")
-    lay = h.Layout(done)
-    band = text_band(done, lay.left, lay.top + 30, lay.top + 90, h.SECONDARY)
+    c.check(p.PROGRAM_FILE in h.tree(dest), "run 2: installed into the folder typed")
+    lay = screen.Layout(done)
+    band = text_band(done, lay.left, lay.top + 30, lay.top + 90, p.SECONDARY)
     c.check(band is not None, "run 2: the completion page shows the folder line")
-    line = tight(ink(done, (lay.left, band[0], lay.right, band[1]), h.CENTRAL_FILL)) if band else []
+    line = tight(ink(done, (lay.left, band[0], lay.right, band[1]), p.CENTRAL_FILL)) if band else []
     # The same text in the same font: the same pictures as in the field.
     typed = tight(field)
     c.check(line and (len(line), width(line)) == (len(typed), width(typed)) and alike(line, typed),

@@ -13,8 +13,10 @@ from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from harness import (ACCENT, ACCENT_LINE, BANNER_H, BANNER_W, BAR_FILL, CENTRAL_FILL,  # noqa: E402
+import product as p  # noqa: E402
+from product import (ACCENT, ACCENT_LINE, BANNER_H, BANNER_W, BAR_FILL, CENTRAL_FILL,  # noqa: E402
                      HEADER_FILL, HEADER_MARGIN, HEIGHT, SECONDARY, WIDTH, hex_colour)
+import screen  # noqa: E402
 
 SIZE = "%d x %d" % (WIDTH, HEIGHT)
 
@@ -36,7 +38,7 @@ def check_layout(c, shot, banner_png):
     c.check(shot.size == (WIDTH, HEIGHT), "window is " + SIZE, str(shot.size))
 
     # Header band and accent line, scanning down the left margin.
-    line_top = h.accent_line_top(shot)
+    line_top = screen.accent_line_top(shot)
     c.check(line_top is not None, "the accent line is there")
     if line_top is None:
         return
@@ -54,28 +56,28 @@ def check_layout(c, shot, banner_png):
             "%s %s" % (px[5, line_top - 1], px[5, line_top + ACCENT_LINE]))
 
     expected = banner_box(banner_png)
-    found = h.content_box(shot, 0, line_top, HEADER_FILL)
+    found = screen.content_box(shot, 0, line_top, HEADER_FILL)
     c.check(found is not None and all(abs(f - e) <= 2 for f, e in zip(found, expected)),
             "banner centred at %g x %.2f, %d below the top" % (BANNER_W, BANNER_H, HEADER_MARGIN[1]),
             "found %s, expected %s" % (found, tuple(round(v, 1) for v in expected)))
 
     # Button bar, scanning up from the bottom to the central area's fill (the
     # bar's top row is its thin separator line).
-    bar_top = h.bar_top(shot)
+    bar_top = screen.bar_top(shot)
     bar_height = HEIGHT - bar_top
     c.check(15 + 24 <= bar_height <= 80, "button bar at the bottom fits one row", str(bar_height))
     c.check(all(px[x, HEIGHT - 1] == BAR_FILL for x in range(WIDTH)),
             "button bar is " + hex_colour(BAR_FILL))
-    label = h.content_box(shot, bar_top + 1, HEIGHT, BAR_FILL)
-    c.check(label is not None and abs(label[0] - h.BAR_MARGIN[0]) <= 2,
+    label = screen.content_box(shot, bar_top + 1, HEIGHT, BAR_FILL)
+    c.check(label is not None and abs(label[0] - p.BAR_MARGIN[0]) <= 2,
             "version label starts at the bar's left margin", str(label))
     darkest = min((px[x, y] for x in range(20, 200) for y in range(bar_top + 1, HEIGHT)), key=sum)
-    c.check(h.near(darkest, SECONDARY, 10), "version label in " + hex_colour(SECONDARY),
+    c.check(screen.near(darkest, SECONDARY, 10), "version label in " + hex_colour(SECONDARY),
             str(darkest))
 
     # Central area, in its margins (28 left and right, 18 at the top), which
     # no page draws into.
-    side, above = h.CENTRAL_MARGIN
+    side, above = p.CENTRAL_MARGIN
     central = range(line_top + ACCENT_LINE, bar_top)
     margins = [(x, y) for y in central
                for x in list(range(0, side)) + list(range(WIDTH - side, WIDTH))]
@@ -119,21 +121,21 @@ def main():
     out_path, err_path = os.path.join(work, "stdout"), os.path.join(work, "stderr")
     with open(out_path, "wb") as out, open(err_path, "wb") as err, \
             prog.windowed(work, stdout=out, stderr=err) as proc:
-        wid = h.find_window(proc.pid, time.time() + 90)
-        c.check(wid is not None, "the window opens with the title " + h.TITLE)
+        wid = screen.find_window(proc.pid, time.time() + 90)
+        c.check(wid is not None, "the window opens with the title " + p.TITLE)
         if wid is None:
             return c.finish()
-        g = h.geometry(wid)
+        g = screen.geometry(wid)
         c.check((g.get("WIDTH"), g.get("HEIGHT")) == (WIDTH, HEIGHT), "inner size " + SIZE, str(g))
 
         artefact = os.path.join(a.artifacts, "window_start.png")
-        shot = h.wait_painted(wid, artefact)
+        shot = screen.wait_painted(wid, artefact)
         print("screenshot: " + artefact)
         check_layout(c, shot, a.banner)
         check_fixed_size(c, wid)
         c.check(os.path.getsize(out_path) == 0, "nothing on standard output while open")
 
-        h.close_box(wid)
+        screen.close_box(wid)
         status = h.wait_exit(proc)
         c.check(status == 0, "closing the window ends the program with status 0", str(status))
         stdout, stderr = h.read(out_path), h.read(err_path)

@@ -13,8 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "expected_look.h"
 #include "imgui_internal.h"
-#include "window/state/title_and_size.h"
 #include "window/ui/button_row.h"
 #include "window/ui/look.h"
 #include "window/ui/pages.h"
@@ -39,8 +39,7 @@ HeadlessGui::HeadlessGui(float scale) {
   ImGui::CreateContext();
   look::apply(scale);
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize =
-      ImVec2(title_and_size::kInnerWidth * scale, title_and_size::kInnerHeight * scale);
+  io.DisplaySize = ImVec2(expected::kWidth * scale, expected::kHeight * scale);
   io.DeltaTime = 1.0f / 60.0f;
   // What a platform back-end would map; keyboard navigation requires it.
   for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_look.h"
 #include "imgui.h"
 #include "platform/fonts.h"
 #include "test_support.h"
@@ -41,7 +42,7 @@ TEST_F(WindowFontsTest, GreekCyrillicAndLatinExtendedBComeFromTheEmbeddedFont) {
   // A new scale keeps the letters.
   look::apply(2.0f);
   EXPECT_TRUE(drawn(look::fonts().text, U'Щ'));
-  EXPECT_EQ(look::fonts().text->FontSize, look::kDefaultTextSize * 2.0f);
+  EXPECT_EQ(look::fonts().text->FontSize, expected::kTextSize * 2.0f);
 }
 
 TEST_F(WindowFontsTest, OtherScriptsComeFromTheSystemsFonts) {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include "expected_look.h"
 #include "imgui.h"
 #include "test_support.h"
 #include "window/ui/button_row.h"
-#include "window/ui/header.h"
 #include "window/ui/look.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(WindowFrameTest, FourRegionsFillTheWindowAtEveryScale) {
     const float height = 470.0f * s;
 
     // The header band: its content plus 16 points above and below.
-    const float content = c.banner ? kBannerHeight * s : 36.0f * s;
+    const float content = c.banner ? expected::kBannerHeight * s : 36.0f * s;
     EXPECT_EQ(r.header.min.y, 0.0f);
     EXPECT_NEAR(r.header.height(), content + 32.0f * s, 0.5f);
     // The accent line right under it, 3 points.
@@ -84,7 +84,7 @@ TEST(WindowFrameTest, FourRegionsFillTheWindowAtEveryScale) {
     // The button bar at the bottom: at least the label's line plus 12 points
     // above and below.
     EXPECT_EQ(r.button_bar.max.y, height);
-    EXPECT_GE(r.button_bar.height(), (look::kDefaultTextSize + 24.0f) * s - 0.5f);
+    EXPECT_GE(r.button_bar.height(), (expected::kTextSize + 24.0f) * s - 0.5f);
     // The central area takes the rest.
     EXPECT_EQ(r.central.min.y, r.accent_line.max.y);
     EXPECT_EQ(r.central.max.y, r.button_bar.min.y);
@@ -121,7 +121,7 @@ TEST(WindowFrameTest, WithoutTheBannerTheHeaderShowsTheNameInBlue) {
   gui.window_frame(app);
   const FrameRegions r = gui.window_frame(app);
   // Blue above the accent line (which is blue too).
-  const Box title = drawn_with(ImGui::GetIO().Fonts->TexID, look::kAccent, r.header.max.y);
+  const Box title = drawn_with(ImGui::GetIO().Fonts->TexID, expected::kAccent, r.header.max.y);
   ASSERT_FALSE(title.empty());
   // Inside the band's margins, centred, letters of a 36-point font.
   EXPECT_GE(title.y0, 16.0f);
@@ -138,7 +138,7 @@ TEST(WindowFrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
   const FrameRegions r = gui.window_frame(app);
   // The pages' secondary lines share the label's colour: only the bar counts.
   const Box label =
-      drawn_with(ImGui::GetIO().Fonts->TexID, look::kSecondaryText, 1e9f, r.button_bar.min.y);
+      drawn_with(ImGui::GetIO().Fonts->TexID, expected::kSecondaryText, 1e9f, r.button_bar.min.y);
   ASSERT_FALSE(label.empty());
   EXPECT_GE(label.x0, 23.0f);  // a glyph may reach a little left of its pen position
   EXPECT_LT(label.x0, 30.0f);
@@ -195,10 +195,10 @@ double contrast(ImU32 a, ImU32 b) {
 TEST(WindowLookTest, TheControlsEdgeStandsOutFromWhatSurroundsIt) {
   Gui gui(1.0f);
   const ImU32 control_fill = ImGui::GetColorU32(ImGuiCol_FrameBg);
-  ASSERT_EQ(control_fill, look::rgb(0xFFFFFF)) << "the light scheme's fields are white";
-  EXPECT_LT(contrast(control_fill, look::kCentralFill), 1.1) << "which alone cannot be seen";
-  EXPECT_GE(contrast(look::kControlBorder, look::kCentralFill), 3.0);
-  EXPECT_GE(contrast(look::kControlBorder, control_fill), 3.0);
+  ASSERT_EQ(control_fill, expected::kWhite) << "the light scheme's fields are white";
+  EXPECT_LT(contrast(control_fill, expected::kCentralFill), 1.1) << "which alone cannot be seen";
+  EXPECT_GE(contrast(expected::kControlBorder, expected::kCentralFill), 3.0);
+  EXPECT_GE(contrast(expected::kControlBorder, control_fill), 3.0);
 }
 
 namespace {
@@ -242,7 +242,7 @@ TEST(WindowLookTest, TheFieldCheckboxesAndProgressBarHaveAnEdge) {
     app.progress->store(kTotal / 2);
     gui.window_frame(app);
     const FrameRegions r = gui.window_frame(app);
-    const Box edge = drawn_in(look::kControlBorder, r.central.min.y, r.central.max.y);
+    const Box edge = drawn_in(expected::kControlBorder, r.central.min.y, r.central.max.y);
     if (c.height == 0.0f) {
       EXPECT_TRUE(edge.empty()) << "a page without such controls has no edge";
       continue;
@@ -251,7 +251,7 @@ TEST(WindowLookTest, TheFieldCheckboxesAndProgressBarHaveAnEdge) {
     EXPECT_NEAR(edge.x0, c.left, kFringe);
     EXPECT_NEAR(edge.x1, c.right, kFringe);
     EXPECT_NEAR(edge.y1 - edge.y0, c.height, 2.0f * kFringe);
-    EXPECT_TRUE(drawn_in(look::kControlBorder, r.button_bar.min.y, r.button_bar.max.y).empty())
+    EXPECT_TRUE(drawn_in(expected::kControlBorder, r.button_bar.min.y, r.button_bar.max.y).empty())
         << "the buttons keep the toolkit's look";
   }
 }
@@ -274,7 +274,7 @@ TEST(WindowLookTest, LightSchemeSpacingAndFontsFollowTheScale) {
 
     const look::Fonts& fonts = look::fonts();
     EXPECT_EQ(ImGui::GetIO().FontDefault, fonts.text);
-    EXPECT_EQ(fonts.text->FontSize, look::kDefaultTextSize * s);
+    EXPECT_EQ(fonts.text->FontSize, expected::kTextSize * s);
     EXPECT_EQ(fonts.strong15->FontSize, 15.0f * s);
     EXPECT_EQ(fonts.strong16->FontSize, 16.0f * s);
     EXPECT_EQ(fonts.strong18->FontSize, 18.0f * s);

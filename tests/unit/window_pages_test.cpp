@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "expected_look.h"
 #include "imgui.h"
 #include "platform/fs.h"
 #include "test_support.h"
@@ -99,7 +100,7 @@ ImVec2 button_centre(std::initializer_list<std::pair<const char*, bool>> buttons
   int i = 0;
   for (const auto& [label, primary] : buttons) {
     const ImVec2 size = ButtonRow::button_size(
-        label, primary ? look::pt(kPrimaryButtonMinimum) : ImVec2(0.0f, 0.0f));
+        label, primary ? look::pt(expected::kPrimaryButton) : ImVec2(0.0f, 0.0f));
     if (i++ == n) return ImVec2(right - size.x / 2.0f, kBarTop + kRowHeight / 2.0f);
     right -= size.x + look::pt(8.0f);
   }
@@ -246,7 +247,7 @@ TEST(WindowPagesTest, TheBarPlacesButtonsFromTheRightEdge) {
   for (int l = 0; l < data->CmdListsCount; ++l) {
     const ImDrawList* list = data->CmdLists[l];
     for (const ImDrawVert& v : list->VtxBuffer) {
-      if (v.col != look::kAccent || v.pos.y < 300.0f) continue;
+      if (v.col != expected::kAccent || v.pos.y < 300.0f) continue;
       x0 = std::min(x0, v.pos.x);
       x1 = std::max(x1, v.pos.x);
       y0 = std::min(y0, v.pos.y);
@@ -554,7 +555,7 @@ TEST(WindowControlsTest, TabCyclesThePageWithAVisibleRingSpaceAndEnterPress) {
     seen.push_back(gui.focused());
     // Each control shows the ring inside its edge; no other does.
     const Control& c = gui.controls.record()[*gui.controls.focused_index()];
-    const ImU32 ring = c.is_default ? look::rgb(0xFFFFFF) : look::kAccent;
+    const ImU32 ring = c.is_default ? expected::kWhite : expected::kAccent;
     const Rect inside{c.rect.left + 2, c.rect.top + 2, c.rect.right - 2, c.rect.bottom - 2};
     EXPECT_TRUE(drawn_inside(ring, inside)) << c.name;
   }

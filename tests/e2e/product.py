@@ -1,0 +1,104 @@
+"""What the installer must be, as the end-to-end tests expect it: its title
+and window size, the palette, the regions' margins and the sizes of their
+parts, the unattended mode's variable and line, the installed program's
+files, the stand-in product's counts and the shortcut's command line.
+
+Every value is written here once, by hand, from what the product is meant to
+show. None is read from the product's sources: a wrong colour or margin in
+the product must fail the tests, not move them along with it.
+
+A test script imports it from its own folder, beside harness.py:
+    import product as p
+"""
+
+# ---------------------------------------------------------------------------
+# The window
+
+VERSION = "0.8.1"
+TITLE = "Installation de KORVEL 0.8.1"
+VERSION_LABEL = "Version 0.8.1"
+
+# Inner size at scale 1 (the tests' displays are at 96 dpi).
+WIDTH = 560
+HEIGHT = 470
+
+# The header's banner: the 900 x 282 artwork drawn 380 points wide, with its
+# own aspect ratio.
+BANNER_W = 380.0
+BANNER_H = 380.0 * 282.0 / 900.0  # 119.0667
+
+
+def colour(hexa):
+    """#RRGGBB as (r, g, b)."""
+    return tuple(bytes.fromhex(hexa.lstrip("#")))
+
+
+def hex_colour(rgb):
+    return "#%02X%02X%02X" % tuple(rgb)
+
+
+# The palette.
+ACCENT = colour("#1D4ED8")  # accent line, primary buttons, progress bar, information note
+SECONDARY = colour("#555F6D")  # version label, secondary lines
+WARNING = colour("#B45309")  # the Program Files note
+SUCCESS = colour("#15803D")  # completion heading
+FAILURE = colour("#B91C1C")  # failure heading
+NOTE_TEXT = colour("#282828")  # text in a note box
+HEADER_FILL = colour("#FFFFFF")
+BAR_FILL = colour("#F4F4F4")
+CENTRAL_FILL = colour("#FAFAFA")
+WHITE = colour("#FFFFFF")
+# The one-pixel edge of the folder field, the checkboxes and the progress
+# bar: the light scheme's white fields alone cannot be told from the central
+# area's fill, so the installer edges them in a grey of more than 4 to 1
+# against both.
+CONTROL_BORDER = colour("#7A7A7A")
+
+# Sizes in points, at scale 1 in pixels: the inner margins (left and right,
+# top and bottom) of the header band, the button bar and the central area;
+# the accent line's height; the room the folder field leaves on its right
+# for « Parcourir… »; the width of a note's accent bar.
+HEADER_MARGIN = (24, 16)
+BAR_MARGIN = (24, 12)
+CENTRAL_MARGIN = (28, 18)
+ACCENT_LINE = 3
+BROWSE_ROOM = 110
+NOTE_BAR = 3
+
+# ---------------------------------------------------------------------------
+# Unattended mode, the installed program and the stand-in product
+
+UNATTENDED = "KORVEL_SETUP_SANS_FENETRE"
+PROGRAM_FILE = "vantorel.exe"
+# What the stand-in vantorel.exe writes when it starts: its current folder,
+# then its command line.
+LAUNCH_RECORD = "vantorel_lance.txt"
+
+# The stand-in product the build packs: its files, their size, and how many
+# of them are symbol files.
+SAMPLE_FILES = 420
+SAMPLE_BYTES = 89457657
+SAMPLE_SYMBOLS = 366
+
+
+def summary(written, kept):
+    """The unattended installation's line on success."""
+    return "%d fichiers écrits, %d symboles conservés\n" % (written, kept)
+
+
+# ---------------------------------------------------------------------------
+# The shortcut's PowerShell command line
+
+POWERSHELL = r"C:\windows\system32\WindowsPowerShell\v1.0\powershell.exe"
+SHORTCUT_NAME = "KORVEL - Vantorel"
+_SHORTCUT_SCRIPT = ("$s=(New-Object -ComObject WScript.Shell).CreateShortcut("
+                    "[Environment]::GetFolderPath('Desktop')+'\\{}.lnk');"
+                    "$s.TargetPath='{}';$s.WorkingDirectory='{}';$s.Description='{}';$s.Save()")
+
+
+def shortcut_command_line(target, working):
+    """The command line PowerShell must receive for a shortcut to `target`
+    starting in `working` (both as they stand in the script: single quotes
+    doubled)."""
+    script = _SHORTCUT_SCRIPT.format(SHORTCUT_NAME, target, working, SHORTCUT_NAME)
+    return '"%s" -NoProfile -NonInteractive -Command "%s"' % (POWERSHELL, script)
