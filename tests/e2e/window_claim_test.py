@@ -9,6 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import screen  # noqa: E402
 
 
 def main():
@@ -31,14 +32,14 @@ def main():
             started = time.time()
             # Before, such a start waited a minute for a window and ended with
             # none: a window at all tells the new way from the old.
-            wid = h.find_window(installer.pid, time.time() + 400)
+            wid = screen.find_window(installer.pid, time.time() + 400)
             print("window after %.1f s" % (time.time() - started))
             c.check(wid is not None and installer.poll() is None,
                     "the installer opens its own window while the claim is held",
                     "window %r, status %r" % (wid, installer.poll()))
             if wid is not None:
-                shot = h.wait_painted(wid, os.path.join(a.artifacts, "claim_held.png"), 300)
-                c.check(h.painted(shot), "the window draws its first picture")
+                shot = screen.wait_painted(wid, os.path.join(a.artifacts, "claim_held.png"), 300)
+                c.check(screen.painted(shot), "the window draws its first picture")
         open(release, "wb").close()
         c.check(h.wait_exit(holder, 60) == 0, "the holder lets go and ends")
     return c.finish()

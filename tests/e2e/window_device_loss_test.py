@@ -16,6 +16,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import product as p  # noqa: E402
+import accessibility  # noqa: E402
+import screen  # noqa: E402
 
 FIELD = "Dossier d'installation"
 SUCCESS_HEADING = (0x15, 0x80, 0x3D)  # #15803D
@@ -29,7 +32,7 @@ class Run:
     def __init__(self, a, name, extra_env):
         self.work = h.fresh_dir(os.path.join(a.work, "device_loss", name))
         self.prog = h.Program(a.program, a.runner)
-        self.reader = h.Reader(self.prog.other(a.reader))
+        self.reader = accessibility.Reader(self.prog.other(a.reader))
         self.loss = os.path.join(self.work, "perte")
         self.gate = os.path.join(self.work, "porte")
         self.folder = os.path.join(self.work, "KORVEL")
@@ -41,10 +44,10 @@ class Run:
     def start_installation(self, c, proc, name):
         """The window open and painted, the installation started and waiting
         at its gate; the window's X id, or None."""
-        wid = h.find_window(str(proc.pid), time.time() + 400)
+        wid = screen.find_window(str(proc.pid), time.time() + 400)
         if not c.check(wid is not None, "%s: the window opens" % name):
             return None
-        h.wait_painted(wid, os.path.join(self.work, "first.png"))
+        screen.wait_painted(wid, os.path.join(self.work, "first.png"))
         _, button = self.reader.find("button", "Installer", 120)
         c.check(button is not None and self.reader.set(FIELD, self.prog.os_path(self.folder))
                 and self.reader.do("button", "Installer"),
@@ -74,15 +77,15 @@ def recovered(c, a):
         c.check(h.wait_for_file(run.gate + ".fin", 240), "%s: the installation ends" % name)
         shot_path = os.path.join(a.artifacts, "device-loss-recovered.png")
         end = time.time() + 240
-        shot = h.screenshot(wid, shot_path)
+        shot = screen.screenshot(wid, shot_path)
         while not shows_colour(shot, SUCCESS_HEADING) and time.time() < end:
             time.sleep(0.5)
-            shot = h.screenshot(wid, shot_path)
+            shot = screen.screenshot(wid, shot_path)
         c.check(shows_colour(shot, SUCCESS_HEADING) and proc.poll() is None,
                 "%s: the window draws on, up to the completion page" % name,
                 "status %r" % proc.poll())
         c.check(len(h.files_below(run.folder)) == 420, "%s: 420 files installed" % name)
-        h.close_box(wid)
+        screen.close_box(wid)
         status = h.wait_exit(proc, 60)
     c.check(status == 0 and h.read(run.err_path) == b"",
             "%s: closed with status 0, nothing on standard error" % name,
@@ -107,14 +110,14 @@ def not_recovered(c, a):
         box = None
         end = time.time() + 240
         while box is None and proc.poll() is None and time.time() < end:
-            shown = h.xdotool("search", "--onlyvisible", "--name",
-                              "^" + re.escape(h.TITLE) + "$").split()
+            shown = screen.xdotool("search", "--onlyvisible", "--name",
+                              "^" + re.escape(p.TITLE) + "$").split()
             others = [w for w in shown if w != wid]
             box = others[0] if others else None
             time.sleep(0.25)
         if box is not None:
-            h.screenshot(box, os.path.join(a.artifacts, "device-loss-box.png"))
-            h.Xdo(box).keys("Return")
+            screen.screenshot(box, os.path.join(a.artifacts, "device-loss-box.png"))
+            screen.Xdo(box).keys("Return")
         status = h.wait_exit(proc, 60)
     c.check(os.path.exists(run.gate + ".fin"),
             "%s: the process lived until the installation had ended" % name)
