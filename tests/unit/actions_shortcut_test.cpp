@@ -7,34 +7,18 @@
 #include <vector>
 
 #include "actions/shortcut.h"
-#include "engine/package_format.h"
-#include "platform/paths.h"
+#include "program_path_cases.h"
 #include "test_support.h"
 
 namespace {
 
-// The shortcut's target for each kind of folder text, by the Windows rule.
+// The shortcut's target for each kind of folder text: on Windows by the
+// Windows rule of joining.
 TEST(ActionsShortcutTest, InstalledProgramPathJoinRule) {
-  const struct {
-    const char* folder;
-    const char* program;
-  } cases[] = {
-      {R"(C:\KORVEL)", R"(C:\KORVEL\vantorel.exe)"},
-      {R"(C:\KORVEL\)", R"(C:\KORVEL\vantorel.exe)"},
-      {R"(C:/KORVEL/)", R"(C:/KORVEL/vantorel.exe)"},
-      {R"(C:/KORVEL)", R"(C:/KORVEL\vantorel.exe)"},
-      {R"(D:)", R"(D:vantorel.exe)"},
-      {R"(logiciels\KORVEL)", R"(logiciels\KORVEL\vantorel.exe)"},
-      {R"(C:\L'atelier)", R"(C:\L'atelier\vantorel.exe)"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::windows_join(c.folder, package_format::kProgramFileName), c.program)
-        << c.folder;
 #ifdef _WIN32
+  for (const test::ProgramPathCase& c : test::kProgramPathCases) {
     EXPECT_EQ(installed_program_path(c.folder), c.program) << c.folder;
-#endif
   }
-#ifdef _WIN32
   // The program is where the installation put it: in the folder Windows
   // made, without the spaces and periods that end the path, and without the
   // one period that ends a name on the way, whose spaces stay.

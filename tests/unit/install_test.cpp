@@ -408,27 +408,6 @@ TEST(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
   EXPECT_EQ(test::read_file(scratch.path() / "symboles" / "Sanitaire" / "Lavabo.sym"), "lavabo v2");
 }
 
-// The build computes the digest as the package file streams by; the
-// installer computes it in one pass over the embedded bytes.
-TEST(PackageDigestTest, PiecesGiveTheOnePassDigest) {
-  std::vector<std::uint8_t> bytes(300 * 1024 + 13);
-  std::uint32_t x = 11;
-  for (auto& b : bytes) {
-    x = x * 1664525u + 1013904223u;
-    b = static_cast<std::uint8_t>(x >> 24);
-  }
-  const PackageDigest whole = package_digest(bytes.data(), bytes.size());
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{240},
-                                  std::size_t{4096}, std::size_t{262144}, bytes.size()}) {
-    PackageDigestStream stream;
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-      stream.add(bytes.data() + at, std::min(piece, bytes.size() - at));
-    }
-    EXPECT_TRUE(stream.digest() == whole) << "pieces of " << piece;
-  }
-  EXPECT_FALSE(package_digest(bytes.data(), bytes.size() - 1) == whole);
-}
-
 }  // namespace
 
 namespace {

@@ -2,26 +2,13 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "program_path_cases.h"
 
 namespace {
 
 TEST(PathsTest, WindowsJoin) {
-  const struct {
-    const char* base;
-    const char* expected;
-  } cases[] = {
-      {"C:\\KORVEL", "C:\\KORVEL\\vantorel.exe"},
-      {"C:\\KORVEL\\", "C:\\KORVEL\\vantorel.exe"},
-      {"C:/KORVEL/", "C:/KORVEL/vantorel.exe"},
-      {"C:/KORVEL", "C:/KORVEL\\vantorel.exe"},
-      {"D:", "D:vantorel.exe"},
-      {"D:\\", "D:\\vantorel.exe"},
-      {"", "vantorel.exe"},
-      {"logiciels\\KORVEL", "logiciels\\KORVEL\\vantorel.exe"},
-      {"\\\\serveur\\partage", "\\\\serveur\\partage\\vantorel.exe"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::windows_join(c.base, "vantorel.exe"), c.expected) << c.base;
+  for (const test::ProgramPathCase& c : test::kProgramPathCases) {
+    EXPECT_EQ(platform::windows_join(c.folder, "vantorel.exe"), c.program) << c.folder;
   }
 }
 

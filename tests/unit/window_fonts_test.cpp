@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expected_look.h"
+#include "headless_gui.h"
 #include "imgui.h"
 #include "platform/fonts.h"
 #include "test_support.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expected_look.h"
+#include "headless_gui.h"
 #include "imgui.h"
 #include "test_support.h"
 #include "window/ui/button_row.h"

@@ -1,15 +1,32 @@
+// The window's state without any window: what it starts with, the worker's
+// outcome taken by the frames, the bar's commands and the finishing
+// sequence, with fake installations and actions.
+#include "window/state/installer_app.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "test_support.h"
-#include "window/state/installer_app.h"
 
 namespace {
 
-using test::kSampleTotalBytes;
+constexpr std::uint64_t kTotal = test::kSampleTotalBytes;
 using test::RecordingRepaint;
+
+std::string describe(const Stage& stage) {
+  if (std::holds_alternative<ChooseFolder>(stage)) return "ChooseFolder";
+  if (std::holds_alternative<Installing>(stage)) return "Installing";
+  if (const auto* done = std::get_if<Done>(&stage)) {
+    return "Done(" + std::to_string(done->summary.files_written) + "," +
+           std::to_string(done->summary.symbols_kept) + ")";
+  }
+  return "Failed(" + std::get<Failed>(stage).failure.message + ")";
+}
 
 // Fake installations: one that reports where it installed, one that fails.
 std::string g_installed_into;
@@ -31,8 +48,135 @@ void run_frames_until_settled(InstallerApp& app, RecordingRepaint& repaint) {
   }
 }
 
-TEST(TransitionsTest, InstallerNeedsANonBlankFolder) {
-  InstallerApp app(std::nullopt, kSampleTotalBytes);
+TEST(InstallerAppTest, StartsOnTheFolderPageWithTheDefaults) {
+  InstallerApp app(std::nullopt, kTotal);
+  EXPECT_EQ(app.folder, "C:\\KORVEL");
+  EXPECT_EQ(describe(app.stage), "ChooseFolder");
+  EXPECT_FALSE(app.logo.has_value());
+  ASSERT_NE(app.progress, nullptr);
+  EXPECT_EQ(app.progress->load(), 0u);
+  ASSERT_NE(app.outcome, nullptr);
+  EXPECT_FALSE(app.outcome->take().has_value());
+  EXPECT_FALSE(app.outcome->poisoned());
+  EXPECT_EQ(app.total_bytes, kTotal);
+  EXPECT_TRUE(app.create_shortcut);
+  EXPECT_TRUE(app.launch_after);
+
+  InstallerApp with_banner(TextureId{42}, kTotal);
+  ASSERT_TRUE(with_banner.logo.has_value());
+  EXPECT_EQ(*with_banner.logo, TextureId{42});
+}
+
+TEST(InstallerAppTest, EachWindowHasItsOwnCounterAndSlot) {
+  InstallerApp a(std::nullopt, kTotal);
+  InstallerApp b(std::nullopt, kTotal);
+  EXPECT_NE(a.progress, b.progress);
+  EXPECT_NE(a.outcome, b.outcome);
+}
+
+TEST(InstallerAppTest, CollectOutcomeByStageAndSlot) {
+  enum class Slot { Empty, Summary, Failure, Poisoned };
+  struct Case {
+    const char* name;
+    Stage stage;
+    Slot slot;
+    std::string stage_after;
+    bool asks_50ms;
+    bool slot_emptied;  // the value put in is gone
+  };
+  const std::vector<Case> cases = {
+      {"installing, nothing yet", Installing{}, Slot::Empty, "Installing", true, false},
+      {"installing, summary", Installing{}, Slot::Summary, "Done(420,0)", false, true},
+      {"installing, failure", Installing{}, Slot::Failure, "Failed(disque plein)", false, true},
+      {"installing, poisoned", Installing{}, Slot::Poisoned, "Installing", true, false},
+      {"folder page ignores the slot", ChooseFolder{}, Slot::Summary, "ChooseFolder", false, false},
+      {"folder page, nothing", ChooseFolder{}, Slot::Empty, "ChooseFolder", false, false},
+      {"done ignores the slot", Done{{54, 366}}, Slot::Failure, "Done(54,366)", false, false},
+      {"failed ignores the slot", Failed{{"avant"}}, Slot::Summary, "Failed(avant)", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallerApp app(std::nullopt, kTotal);
+    const auto slot = app.outcome;
+    app.stage = c.stage;
+    switch (c.slot) {
+      case Slot::Empty: break;
+      case Slot::Summary: ASSERT_TRUE(slot->put(InstallSummary{420, 0})); break;
+      case Slot::Failure: ASSERT_TRUE(slot->put(InstallFailure{"disque plein"})); break;
+      case Slot::Poisoned: slot->poison(); break;
+    }
+    RecordingRepaint repaint;
+    collect_outcome(app, repaint);
+
+    EXPECT_EQ(describe(app.stage), c.stage_after);
+    if (c.asks_50ms) {
+      ASSERT_EQ(repaint.requests().size(), 1u);
+      EXPECT_FALSE(repaint.requests()[0].at_once);
+      EXPECT_EQ(repaint.requests()[0].delay, std::chrono::nanoseconds(50'000'000));
+    } else {
+      EXPECT_TRUE(repaint.requests().empty());
+    }
+    // The same slot stays with the window for the next attempt.
+    EXPECT_EQ(app.outcome, slot);
+    if (c.slot == Slot::Summary || c.slot == Slot::Failure) {
+      EXPECT_EQ(!slot->take().has_value(), c.slot_emptied);
+    }
+  }
+}
+
+TEST(InstallerAppTest, TheFrameAfterTheOutcomeLeavesTheSlotAlone) {
+  InstallerApp app(std::nullopt, kTotal);
+  app.stage = Installing{};
+  ASSERT_TRUE(app.outcome->put(InstallSummary{420, 0}));
+  RecordingRepaint repaint;
+  collect_outcome(app, repaint);
+  ASSERT_EQ(describe(app.stage), "Done(420,0)");
+
+  // Whatever lands in the slot later is not the window's business any more.
+  ASSERT_TRUE(app.outcome->put(InstallFailure{"tardif"}));
+  collect_outcome(app, repaint);
+  EXPECT_EQ(describe(app.stage), "Done(420,0)");
+  EXPECT_TRUE(repaint.requests().empty());
+  EXPECT_TRUE(app.outcome->take().has_value());
+}
+
+TEST(InstallerAppTest, WhileInstallingEveryEmptyFrameAsksAgain) {
+  InstallerApp app(std::nullopt, kTotal);
+  app.stage = Installing{};
+  RecordingRepaint repaint;
+  for (int frame = 0; frame < 3; ++frame) collect_outcome(app, repaint);
+  EXPECT_EQ(repaint.requests().size(), 3u);
+  ASSERT_TRUE(app.outcome->put(InstallFailure{"fin"}));
+  collect_outcome(app, repaint);
+  collect_outcome(app, repaint);
+  EXPECT_EQ(repaint.requests().size(), 3u);
+  EXPECT_EQ(describe(app.stage), "Failed(fin)");
+}
+
+TEST(InstallerAppTest, TrimmedFolderDropsUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string folder;
+    std::string trimmed;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\KORVEL", "C:\\KORVEL"},
+      {"  C:\\KORVEL\t\r\n", "C:\\KORVEL"},
+      {"\u00A0\u3000D:\\Logiciels\\KORVEL\u202F\u2029", "D:\\Logiciels\\KORVEL"},
+      {" D:\\Mes logiciels\\KORVEL ", "D:\\Mes logiciels\\KORVEL"},  // inner spaces stay
+      {"\u200BE:\\KORVEL", "\u200BE:\\KORVEL"},  // zero-width space is not white space
+      {" \u0085 ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    InstallerApp app(std::nullopt, kTotal);
+    app.folder = c.folder;
+    EXPECT_EQ(app.trimmed_folder(), c.trimmed) << "folder: " << c.folder;
+    EXPECT_EQ(app.folder, c.folder);  // the field keeps what was typed
+  }
+}
+
+TEST(InstallerAppTest, InstallerNeedsANonBlankFolder) {
+  InstallerApp app(std::nullopt, kTotal);
   for (const char* text : {"", "   ", "\t\u00A0\u3000"}) {
     app.folder = text;
     EXPECT_FALSE(can_start_installation(app)) << text;
@@ -41,8 +185,8 @@ TEST(TransitionsTest, InstallerNeedsANonBlankFolder) {
   EXPECT_TRUE(can_start_installation(app));
 }
 
-TEST(TransitionsTest, InstallRetryInstallReusesCounterAndSlot) {
-  InstallerApp app(std::nullopt, kSampleTotalBytes);
+TEST(InstallerAppTest, InstallRetryInstallReusesCounterAndSlot) {
+  InstallerApp app(std::nullopt, kTotal);
   auto repaint = std::make_shared<RecordingRepaint>();
   const auto counter = app.progress;
   const auto slot = app.outcome;
@@ -89,7 +233,7 @@ platform::MaybeError fake_launch(std::string_view folder) {
              : std::nullopt;
 }
 
-TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
+TEST(InstallerAppTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
   const char* shortcut_message = "Le raccourci sur le bureau n'a pas pu être créé.";
   const char* launch_message = "KORVEL n'a pas pu être lancé : C:\\KORVEL\\vantorel.exe";
   const struct {
@@ -110,7 +254,7 @@ TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.shortcut) + std::to_string(c.launch) +
                  std::to_string(c.shortcut_fails) + std::to_string(c.launch_fails));
-    InstallerApp app(std::nullopt, kSampleTotalBytes);
+    InstallerApp app(std::nullopt, kTotal);
     app.folder = " C:\\KORVEL ";
     app.stage = Done{InstallSummary{420, 0}};
     app.create_shortcut = c.shortcut;
@@ -141,7 +285,7 @@ TEST(TransitionsTest, FinishRunsTheChosenActionsAndKeepsTheLastMessage) {
 
 namespace {
 
-TEST(TransitionsTest, EachStageHasItsButtonsFromTheRightEdge) {
+TEST(InstallerAppTest, EachStageHasItsButtonsFromTheRightEdge) {
   using enum ButtonLook;
   struct Expected {
     std::string label;
@@ -169,7 +313,7 @@ TEST(TransitionsTest, EachStageHasItsButtonsFromTheRightEdge) {
        {{"Fermer", kPlain, true, Command::kClose}, {"Réessayer", kPrimary, true, Command::kRetry}}},
   };
   for (const auto& c : cases) {
-    InstallerApp app(std::nullopt, kSampleTotalBytes);
+    InstallerApp app(std::nullopt, kTotal);
     app.stage = c.stage;
     app.folder = c.folder;
     const std::vector<StageButton> buttons = stage_buttons(app);
@@ -184,10 +328,10 @@ TEST(TransitionsTest, EachStageHasItsButtonsFromTheRightEdge) {
   }
 }
 
-TEST(TransitionsTest, CommandsThatCloseAndOnesThatDoNot) {
+TEST(InstallerAppTest, CommandsThatCloseAndOnesThatDoNot) {
   const WindowServices none{nullptr, nullptr, nullptr, nullptr};
   auto repaint = std::make_shared<RecordingRepaint>();
-  InstallerApp app(std::nullopt, kSampleTotalBytes);
+  InstallerApp app(std::nullopt, kTotal);
   EXPECT_TRUE(carry_out(app, Command::kCancel, none, repaint));
   EXPECT_TRUE(carry_out(app, Command::kClose, none, repaint));
   EXPECT_FALSE(carry_out(app, Command::kNone, none, repaint));
