@@ -19,6 +19,7 @@ from fontTools.ttLib import TTFont
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import product as p  # noqa: E402
 from window_install_test import FIELD, Window  # noqa: E402
 
 TEXT_SIZE = 15  # pixels: the window's text size at 96 dpi, one line's height
@@ -218,7 +219,7 @@ def main():
     os.makedirs(a.artifacts, exist_ok=True)
     installed = os.path.join(work, "Ancien")
     os.makedirs(installed)
-    with open(os.path.join(installed, h.PROGRAM_FILE), "wb") as f:
+    with open(os.path.join(installed, p.PROGRAM_FILE), "wb") as f:
         f.write(b"MZ")
     # A folder below a file cannot be created; its names hold no space, so
     # that only its separators can break it.
