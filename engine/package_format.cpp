@@ -4,8 +4,6 @@
 
 namespace package_format {
 
-namespace {
-
 platform::MaybeError read_exact(const ReadSome& read, std::uint8_t* out, std::size_t size) {
   while (size > 0) {
     std::size_t count = 0;
@@ -16,8 +14,6 @@ platform::MaybeError read_exact(const ReadSome& read, std::uint8_t* out, std::si
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 platform::MaybeError read_record_header(const ReadSome& read, RecordHeader* header, bool* at_end) {
   *at_end = false;

@@ -69,6 +69,10 @@ using ReadSome =
 // What a read of exactly n bytes fails with when the data ends first.
 inline constexpr const char* kShortRead = "failed to fill whole buffer";
 
+// Reads exactly `size` bytes from `read` into `out`, or fails: kShortRead
+// when the data ends first, an error of `read` as it is.
+platform::MaybeError read_exact(const ReadSome& read, std::uint8_t* out, std::size_t size);
+
 // Reads the next record's kind, name length, name and, unless it is a folder,
 // size, from `read`, which is left at the record's contents. Where a kind is
 // due, the end of the data is the package's normal end: `*at_end` becomes

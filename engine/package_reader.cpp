@@ -49,14 +49,9 @@ platform::MaybeError PackageReader::read(std::uint8_t* out, std::size_t size, st
 }
 
 platform::MaybeError PackageReader::read_exact(std::uint8_t* out, std::size_t size) {
-  while (size > 0) {
-    std::size_t count = 0;
-    if (auto error = read(out, size, &count)) return error;
-    if (count == 0) return std::string(kShortRead);
-    out += count;
-    size -= count;
-  }
-  return std::nullopt;
+  return package_format::read_exact([this](std::uint8_t* to, std::size_t want,
+                                           std::size_t* count) { return read(to, want, count); },
+                                    out, size);
 }
 
 platform::MaybeError PackageReader::copy_to(std::uint64_t size, const Sink& sink) {
