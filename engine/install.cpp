@@ -32,26 +32,20 @@ InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
 }
 
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
-                               ProgressCounter& progress, RepaintRequester& repaint) {
+                               ProgressCounter& progress, RepaintRequester& repaint,
+                               platform::LinkRule links) {
   // The files go into the folder the system makes for the target: on
   // Windows "C:\KORVEL " makes C:\KORVEL, which "C:\KORVEL \vantorel.exe"
   // would not reach. Messages about the target itself show it as given.
   const std::string folder = platform::folder_as_created(target);
-  if (auto error = platform::create_dir_all(folder)) {
+  // Folders are remembered once made (most files share the folder of the
+  // file before them). An elevated installation passes through no link below
+  // the folder (platform::LinkRule).
+  platform::TargetTree tree(folder, links);
+  if (auto error = tree.make_folder("")) {
     return InstallFailure{platform::format_message("Impossible de créer le dossier {} : {}",
                                                    platform::lossy_utf8(target), *error)};
   }
-
-  // Folders made (or found) by this installation. Most files share their
-  // folder with the file before them; asking the system for it again would
-  // cost two calls per file.
-  std::unordered_set<std::string> folders_made{folder};
-  auto make_folder = [&folders_made](const std::string& path) -> platform::MaybeError {
-    if (folders_made.contains(path)) return std::nullopt;
-    if (auto error = platform::create_dir_all(path)) return error;
-    folders_made.insert(path);
-    return std::nullopt;
-  };
 
   PackageReader reader(package);
   const pkg::ReadSome read = [&reader](std::uint8_t* out, std::size_t size, std::size_t* count) {
@@ -76,7 +70,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
 
     // Every kind but a folder's is a file.
     if (record.is_folder()) {
-      if (auto error = make_folder(full)) {
+      if (auto error = tree.make_folder(relative)) {
         return InstallFailure{
             platform::format_message("Impossible de créer {} : {}", shown, *error)};
       }
@@ -89,16 +83,17 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     // installation running at the same time never has its file truncated.
     const bool under_symbols = name.compare(0, kSymbolsPrefix.size(), kSymbolsPrefix) == 0;
     const auto slash = relative.rfind(platform::kPathSeparator);
-    const std::string parent = slash == std::string::npos
-                                   ? folder
-                                   : platform::path_join(folder, relative.substr(0, slash));
-    if (auto error = make_folder(parent)) {
+    const std::string parent_relative = slash == std::string::npos ? "" : relative.substr(0, slash);
+    const std::string parent =
+        slash == std::string::npos ? folder : platform::path_join(folder, parent_relative);
+    if (auto error = tree.make_folder(parent_relative)) {
       return InstallFailure{platform::format_message("Impossible de créer {} : {}",
                                                      platform::lossy_utf8(parent), *error)};
     }
     platform::FileWriter file;
     bool kept = false;
-    if (auto error = under_symbols ? file.create_new(full, &kept) : file.create(full)) {
+    if (auto error = under_symbols ? tree.create_new_file(relative, file, &kept)
+                                   : tree.create_file(relative, file)) {
       if (name == pkg::kProgramFileName) {
         return InstallFailure{
             platform::format_message("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur "

@@ -9,6 +9,7 @@
 #include "engine/package_digest.h"
 #include "engine/progress.h"
 #include "engine/repaint.h"
+#include "platform/fs.h"
 
 // Counts of a complete installation.
 struct InstallSummary {
@@ -35,9 +36,11 @@ using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
 // (platform::folder_as_created: on Windows without the spaces and dots that
 // end its components). After each file record, adds its size to `progress` and asks
 // `repaint` for a frame. Runs on the calling thread; keeps nothing between
-// calls.
+// calls. `links` says whether links below the target are followed; by
+// default, as fits the process (platform::link_rule_of_this_process).
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
-                               ProgressCounter& progress, RepaintRequester& repaint);
+                               ProgressCounter& progress, RepaintRequester& repaint,
+                               platform::LinkRule links = platform::link_rule_of_this_process());
 
 // What an installation says when the package is not the one that was built.
 inline constexpr const char* kDamagedInstallerMessage =

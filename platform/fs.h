@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -96,8 +99,76 @@ class FileWriter {
   void close();
 
  private:
+  friend class TargetTree;
   std::intptr_t handle_ = -1;
   std::string created_;  // the path create_new made, for discard()
+};
+
+// How an installation treats the links that stand below its target folder.
+enum class LinkRule {
+  // Links are followed: they are the user's own (a symbols folder pointed at
+  // a shared library of symbols keeps working).
+  kFollow,
+  // Nothing is created, written or deleted through a link (a junction, a
+  // mount point, any reparse point on Windows; a symbolic link on POSIX), and
+  // a file that has other names (hard links) is not written in place.
+  kRefuse,
+};
+
+// kRefuse when this process runs elevated: an administrator's full token or
+// SYSTEM on Windows, root on POSIX. Such an installation may be sent into a
+// folder that a standard user made first and filled with links leading
+// anywhere. Decided once per process.
+LinkRule link_rule_of_this_process();
+
+// The reasons kRefuse gives, after the path, in the installation's messages.
+extern const char* const kLinkFoundReason;
+extern const char* const kOtherNamesReason;
+
+// What an installation makes below its target folder: folders, and files
+// created or replaced. Names are relative to the folder, their components
+// separated by kPathSeparator; an empty name is the folder itself. The folder
+// itself, as given, may be a link.
+//
+// With LinkRule::kFollow, each path is the folder joined with the name, used
+// as the functions above use it. With LinkRule::kRefuse, the folder is opened
+// once and every name below it is opened relative to its parent's handle,
+// asking for the link itself rather than what it leads to, and judged on what
+// that handle is: no time passes between the check and the use. The folders
+// so opened stay open until the tree goes, and others cannot rename or
+// delete them meanwhile.
+class TargetTree {
+ public:
+  TargetTree(std::string folder, LinkRule rule);
+  TargetTree(const TargetTree&) = delete;
+  TargetTree& operator=(const TargetTree&) = delete;
+  ~TargetTree();
+
+  // Creates the folder `relative` with its missing ancestors (create_dir_all
+  // below the folder). Remembers what it made: asking again costs nothing.
+  MaybeError make_folder(const std::string& relative);
+
+  // Opens `relative` into `file` as FileWriter::create does; its folder must
+  // have been made.
+  MaybeError create_file(const std::string& relative, FileWriter& file);
+
+  // Opens `relative` into `file` as FileWriter::create_new does; its folder
+  // must have been made.
+  MaybeError create_new_file(const std::string& relative, FileWriter& file, bool* existed);
+
+ private:
+  // The open handle of the folder `relative` (kRefuse), made as needed.
+  MaybeError open_folder(const std::string& relative, std::intptr_t* handle);
+  // The parent folder's handle and the last name of `relative` (kRefuse).
+  MaybeError open_parent(const std::string& relative, std::intptr_t* parent, std::string* name);
+  // The folder as the kRefuse walk names it: an empty one is the current one.
+  std::string root() const { return folder_.empty() ? "." : folder_; }
+
+  std::string folder_;
+  LinkRule rule_;
+  std::unordered_set<std::string> made_;                   // kFollow
+  std::unordered_map<std::string, std::intptr_t> opened_;  // kRefuse, "" the folder
+  std::vector<std::intptr_t> handles_;                     // kRefuse, each once
 };
 
 namespace detail {
@@ -105,6 +176,27 @@ namespace detail {
 int make_dir(const std::string& path);
 // Whether an error code of make_dir means a missing parent.
 bool is_not_found(int code);
+
+// The steps of TargetTree's kRefuse walk, per platform. Handles are file
+// descriptors on POSIX, HANDLEs on Windows.
+//
+// The names below `folder` that `relative` reaches, as the system resolves
+// the joined path; an error when it leads elsewhere.
+MaybeError names_below(const std::string& folder, const std::string& relative,
+                       std::vector<std::string>* names);
+// Opens the folder itself, links followed.
+MaybeError open_root(const std::string& folder, std::intptr_t* handle);
+// Opens, creating it when missing, the folder `name` in `parent`: refused
+// (kLinkFoundReason) when what stands there is a link.
+MaybeError open_child_folder(std::intptr_t parent, const std::string& name, std::intptr_t* handle);
+// Opens the file `name` in `parent` for writing as FileWriter::create
+// (`create_new` false) or create_new (true) do, never through a link, and
+// never in place over a file with other names.
+MaybeError open_child_file(std::intptr_t parent, const std::string& name, bool create_new,
+                           std::intptr_t* handle, bool* existed);
+void close_handle(std::intptr_t handle);
+// The error code of a name the system cannot take.
+extern const int kInvalidNameCode;
 }  // namespace detail
 
 }  // namespace platform

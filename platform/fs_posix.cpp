@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -34,6 +35,91 @@ bool stat_follow(const std::string& path, struct stat& st) {
 }  // namespace
 
 namespace detail {
+
+const int kInvalidNameCode = EINVAL;
+
+MaybeError names_below(const std::string&, const std::string& relative,
+                       std::vector<std::string>* names) {
+  names->clear();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    if (i == relative.size() || relative[i] == '/') {
+      if (i > start) names->push_back(relative.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+MaybeError open_root(const std::string& folder, std::intptr_t* handle) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  *handle = fd;
+  return std::nullopt;
+}
+
+MaybeError open_child_folder(std::intptr_t parent, const std::string& name, std::intptr_t* handle) {
+  const int dir = static_cast<int>(parent);
+  if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) return os_error_text(errno);
+  // O_NOFOLLOW refuses a symbolic link in the last place: whatever was made
+  // or found, the folder is what this very open reaches.
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    if (error == ELOOP ||
+        (error == ENOTDIR && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(st.st_mode))) {
+      return std::string(kLinkFoundReason);
+    }
+    return os_error_text(error);
+  }
+  *handle = fd;
+  return std::nullopt;
+}
+
+MaybeError open_child_file(std::intptr_t parent, const std::string& name, bool create_new,
+                           std::intptr_t* handle, bool* existed) {
+  const int dir = static_cast<int>(parent);
+  // Not truncated at the open: the file is judged first. O_NONBLOCK keeps a
+  // FIFO put there from holding the installation; it is refused below.
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  if (create_new) flags |= O_EXCL;
+  const int fd = ::openat(dir, name.c_str(), flags, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (create_new && error == EEXIST) {
+      *existed = true;
+      return std::nullopt;
+    }
+    if (error == ELOOP) return std::string(kLinkFoundReason);
+    return os_error_text(error);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return os_error_text(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return os_error_text(EINVAL);
+  }
+  if (st.st_nlink > 1) {
+    ::close(fd);
+    return std::string(kOtherNamesReason);
+  }
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (!create_new && ::ftruncate(fd, 0) != 0)) {
+    const int error = errno;
+    ::close(fd);
+    return os_error_text(error);
+  }
+  *handle = fd;
+  return std::nullopt;
+}
+
+void close_handle(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 int make_dir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 

@@ -1,3 +1,7 @@
+#include <winternl.h>
+
+#include <vector>
+
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/win32_util.h"
@@ -93,6 +97,188 @@ int make_dir(const std::string& path) {
 }
 
 bool is_not_found(int code) { return code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND; }
+
+const int kInvalidNameCode = ERROR_INVALID_NAME;
+
+namespace {
+
+// The results of NtCreateFile that the walk tells apart.
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
+constexpr NTSTATUS kNotAFolder = static_cast<NTSTATUS>(0xC0000103);
+constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+
+MaybeError status_text(NTSTATUS status) {
+  return os_error_text(static_cast<int>(RtlNtStatusToDosError(status)));
+}
+
+// Opens `name` in the folder `parent` with NtCreateFile, the one file API
+// that names a file relative to an open folder. FILE_OPEN_REPARSE_POINT
+// opens a link itself, never what it leads to. Names are compared without
+// case, as CreateFileW compares them.
+NTSTATUS open_relative(HANDLE parent, const std::wstring& name, ACCESS_MASK access,
+                       ULONG attributes, ULONG share, ULONG disposition, ULONG options,
+                       HANDLE* handle) {
+  if (name.size() > 0x7FFF) return static_cast<NTSTATUS>(0xC0000033);  // name invalid
+  UNICODE_STRING object_name;
+  object_name.Buffer = const_cast<PWSTR>(name.c_str());
+  object_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  object_name.MaximumLength = object_name.Length;
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &object_name, OBJ_CASE_INSENSITIVE, parent, nullptr);
+  IO_STATUS_BLOCK io{};
+  return NtCreateFile(handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share,
+                      disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT,
+                      nullptr, 0);
+}
+
+// Whether `name` in `parent` is itself a link: only to word a refusal that
+// is already decided.
+bool is_link(HANDLE parent, const std::wstring& name) {
+  HANDLE h = nullptr;
+  if (open_relative(parent, name, FILE_READ_ATTRIBUTES, 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, &h) < 0) {
+    return false;
+  }
+  const ScopedHandle held(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(h, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+MaybeError names_below(const std::string& folder, const std::string& relative,
+                       std::vector<std::string>* names) {
+  // The joined path is resolved as every path API resolves it (what ends a
+  // name, "." and the like), then cut into the names below the folder.
+  const auto base_given = win32::widen(folder);
+  const auto whole_given = win32::widen(path_join(folder, relative));
+  if (!base_given || !whole_given) return os_error_text(ERROR_INVALID_NAME);
+  const auto base = win32::full_path(*base_given);
+  const auto whole = win32::full_path(*whole_given);
+  if (!base || !whole) return os_error_text(ERROR_INVALID_NAME);
+  std::wstring prefix = *base;
+  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
+  // A name that the system reads as a device, or one that leads above the
+  // folder, is no name below it.
+  if (whole->size() <= prefix.size() || whole->compare(0, prefix.size(), prefix) != 0) {
+    return os_error_text(ERROR_INVALID_NAME);
+  }
+  names->clear();
+  std::size_t start = prefix.size();
+  for (std::size_t i = start; i <= whole->size(); ++i) {
+    if (i == whole->size() || (*whole)[i] == L'\\') {
+      if (i > start) names->push_back(win32::narrow(whole->substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+MaybeError open_root(const std::string& folder, std::intptr_t* handle) {
+  const auto wide = widen_path(folder);
+  if (!wide) return os_error_text(ERROR_INVALID_NAME);
+  // Links followed: the folder as given may be one. Opened without
+  // FILE_SHARE_DELETE, it cannot be renamed or replaced while the
+  // installation works below it.
+  HANDLE h = CreateFileW(wide->c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
+  *handle = reinterpret_cast<std::intptr_t>(h);
+  return std::nullopt;
+}
+
+MaybeError open_child_folder(std::intptr_t parent, const std::string& name, std::intptr_t* handle) {
+  const auto wide = win32::widen(name);
+  if (!wide) return os_error_text(ERROR_INVALID_NAME);
+  const HANDLE dir = reinterpret_cast<HANDLE>(parent);
+  // Created when missing, opened otherwise, in one call; without
+  // FILE_SHARE_DELETE, as the folder itself.
+  HANDLE h = nullptr;
+  const NTSTATUS status = open_relative(
+      dir, *wide, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, FILE_ATTRIBUTE_NORMAL,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN_IF, FILE_DIRECTORY_FILE, &h);
+  if (status < 0) {
+    if (status == kNotAFolder && is_link(dir, *wide)) return std::string(kLinkFoundReason);
+    return status_text(status);
+  }
+  ScopedHandle held(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    return os_error_text(static_cast<int>(GetLastError()));
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string(kLinkFoundReason);
+  *handle = reinterpret_cast<std::intptr_t>(held.release());
+  return std::nullopt;
+}
+
+MaybeError open_child_file(std::intptr_t parent, const std::string& name, bool create_new,
+                           std::intptr_t* handle, bool* existed) {
+  const auto wide = win32::widen(name);
+  if (!wide) return os_error_text(ERROR_INVALID_NAME);
+  const HANDLE dir = reinterpret_cast<HANDLE>(parent);
+  constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = nullptr;
+  if (create_new) {
+    // What stands there already, whatever it is, is the user's: kept.
+    const NTSTATUS status = open_relative(dir, *wide, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL,
+                                          kShareAll, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &h);
+    if (status == kNameCollision || status == kFileIsAFolder) {
+      *existed = true;
+      return std::nullopt;
+    }
+    if (status == kAccessDenied) {
+      HANDLE there = nullptr;
+      if (open_relative(dir, *wide, FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0, &there) >=
+          0) {
+        CloseHandle(there);
+        *existed = true;
+        return std::nullopt;
+      }
+    }
+    if (status < 0) return status_text(status);
+    *handle = reinterpret_cast<std::intptr_t>(h);
+    return std::nullopt;
+  }
+  // What stands there is opened first, as itself, and judged. Held without
+  // FILE_SHARE_DELETE, it cannot be renamed, deleted or replaced until its
+  // contents are: the second open reaches this very file.
+  // (A handle with no data access would not count in the sharing checks.)
+  HANDLE judged = nullptr;
+  NTSTATUS status = open_relative(dir, *wide, FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                                  FILE_NON_DIRECTORY_FILE, &judged);
+  if (status == kNameNotFound) {
+    status = open_relative(dir, *wide, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_CREATE,
+                           FILE_NON_DIRECTORY_FILE, &h);
+    if (status < 0) return status_text(status);
+    *handle = reinterpret_cast<std::intptr_t>(h);
+    return std::nullopt;
+  }
+  if (status == kFileIsAFolder && is_link(dir, *wide)) return std::string(kLinkFoundReason);
+  if (status < 0) return status_text(status);
+  const ScopedHandle held(judged);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(judged, &info)) {
+    return os_error_text(static_cast<int>(GetLastError()));
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string(kLinkFoundReason);
+  if (info.nNumberOfLinks > 1) return std::string(kOtherNamesReason);
+  // Replaced as CREATE_ALWAYS replaces a file (contents and named streams),
+  // its hidden and system attributes asked for again so that they stay.
+  ULONG attributes = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  status = open_relative(dir, *wide, GENERIC_WRITE, attributes, kShareAll, FILE_OVERWRITE,
+                         FILE_NON_DIRECTORY_FILE, &h);
+  if (status < 0) return status_text(status);
+  *handle = reinterpret_cast<std::intptr_t>(h);
+  return std::nullopt;
+}
+
+void close_handle(std::intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
 }  // namespace detail
 

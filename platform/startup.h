@@ -14,4 +14,8 @@ namespace platform {
 // Windows offers that. Nothing to do on POSIX.
 void prepare_process();
 
+// Whether the process runs elevated: an administrator's full token or SYSTEM
+// (what deployment tools run as) on Windows, root on POSIX.
+bool running_elevated();
+
 }  // namespace platform

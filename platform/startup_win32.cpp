@@ -4,9 +4,6 @@
 
 namespace platform {
 
-namespace {
-
-// An administrator's full token, or SYSTEM (what deployment tools run as).
 bool running_elevated() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
@@ -24,6 +21,8 @@ bool running_elevated() {
   return GetTokenInformation(token, TokenUser, &owner, sizeof owner, &size) &&
          IsWellKnownSid(owner.user.User.Sid, WinLocalSystemSid);
 }
+
+namespace {
 
 // Windows' own guard against an elevated process being sent elsewhere by a
 // junction that a standard user made (the process redirection-trust policy,

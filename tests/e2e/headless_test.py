@@ -2,6 +2,8 @@
 the output line, the exit status and what lands on disk."""
 
 import os
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -86,7 +88,63 @@ def main():
     if prog.windows:
         running_program(prog, work, target, c)
         trailing_spaces_and_dots(prog, work, c)
+    elif os.geteuid() == 0:
+        planted_links(prog, work, c)
     return c.finish()
+
+
+def planted_links(prog, work, c):
+    """A folder that someone else made first may hold links leading anywhere.
+    Run by root (what a deployment tool is), the installation passes through
+    none of them and writes nothing outside the target; run by a standard
+    user, whose links they are, it follows them."""
+    base = h.fresh_dir(os.path.join(work, "liens"))
+    os.chmod(base, 0o777)
+    standard_user = shutil.which("setpriv")
+    cases = [
+        # (link below the target, leads to a folder, first words of the refusal)
+        ("ressources", True, "Impossible de créer {target}/ressources : "),
+        ("LISEZMOI.txt", False, "Impossible d'écrire {target}/LISEZMOI.txt : "),
+    ]
+    for link, to_folder, refusal in cases:
+        for who in ("root", "standard user"):
+            if who == "standard user" and not standard_user:
+                continue
+            case = h.fresh_dir(os.path.join(base, "%s %s" % (link, who.split()[0])))
+            os.chmod(case, 0o777)
+            outside = os.path.join(case, "ailleurs")
+            os.mkdir(outside)
+            precious = os.path.join(outside, "precieux.txt")
+            with open(precious, "wb") as f:
+                f.write(b"someone else's file")
+            target = os.path.join(case, "KORVEL")
+            os.mkdir(target)
+            os.symlink(outside if to_folder else precious, os.path.join(target, link))
+            for folder in (case, outside, target):
+                os.chmod(folder, 0o777)
+            os.chmod(precious, 0o666)
+            env = prog.environment({UNATTENDED: target})
+            command = [prog.path]
+            if who == "standard user":
+                command = [standard_user, "--reuid=65534", "--regid=65534", "--clear-groups",
+                           prog.path]
+            r = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, timeout=300)
+            line = r.stdout.decode("utf-8", "replace")
+            written = h.files_below(outside)
+            if who == "root":
+                c.check(r.returncode == 1 and line.startswith(refusal.format(target=target))
+                        and "lien" in line and line.count("\n") == 1,
+                        "root, %s a link: refused with its line" % link, repr(line))
+                c.check(written == ["precieux.txt"] and
+                        h.read(precious) == b"someone else's file",
+                        "root, %s a link: nothing written outside the target" % link,
+                        repr(written))
+            else:
+                c.check(r.returncode == 0 and line == summary(SAMPLE_FILES, 0),
+                        "standard user, %s a link: installs" % link, repr(line))
+                c.check(len(written) > 1 if to_folder else h.read(precious) != b"someone else's file",
+                        "standard user, %s a link: followed" % link, repr(written))
 
 
 def trailing_spaces_and_dots(prog, work, c):

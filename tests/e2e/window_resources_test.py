@@ -129,7 +129,8 @@ def check_imports(c, pe):
     # Everything else comes with Windows itself and is a known DLL, so no copy
     # beside the installer can be loaded in its place (zlib is linked in).
     known = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "ole32.dll",
-             "shell32.dll", "advapi32.dll", "comdlg32.dll", "oleaut32.dll", "shlwapi.dll"}
+             "shell32.dll", "advapi32.dll", "comdlg32.dll", "oleaut32.dll", "shlwapi.dll",
+             "ntdll.dll"}
     c.check(imported <= known, "only known system DLLs are import-linked", str(sorted(imported)))
 
 

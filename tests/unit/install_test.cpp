@@ -24,11 +24,27 @@ struct InstallRun {
   int repaints;
 };
 
-InstallRun install(const std::vector<std::uint8_t>& package, const std::string& target) {
+InstallRun install_with(platform::LinkRule links, const std::vector<std::uint8_t>& package,
+                        const std::string& target) {
   ProgressCounter progress;
   test::RecordingRepaint repaint;
-  InstallOutcome outcome = install_package(package, target, progress, repaint);
+  InstallOutcome outcome = install_package(package, target, progress, repaint, links);
   return {outcome, progress.load(), repaint.at_once()};
+}
+
+// Every installation behaves alike whether links below the target are
+// followed (a standard user's run) or refused (an elevated one), where no
+// link stands in the way.
+class InstallTest : public ::testing::TestWithParam<platform::LinkRule> {
+ protected:
+  InstallRun install(const std::vector<std::uint8_t>& package, const std::string& target) {
+    return install_with(GetParam(), package, target);
+  }
+};
+class InstallRaceTest : public InstallTest {};
+
+std::string rule_name(const ::testing::TestParamInfo<platform::LinkRule>& info) {
+  return info.param == platform::LinkRule::kFollow ? "LinksFollowed" : "LinksRefused";
 }
 
 std::string failure(const InstallOutcome& o) {
@@ -54,7 +70,7 @@ const std::vector<test::Record> kSmallProduct = {
     test::file("symboles/Sanitaire/Lavabo.sym", "lavabo v2"),
 };
 
-TEST(InstallTest, FreshInstallWritesEverythingAndCountsProgress) {
+TEST_P(InstallTest, FreshInstallWritesEverythingAndCountsProgress) {
   test::ScratchDir scratch;
   const std::string target = scratch.sub("nouveau/KORVEL");  // missing ancestors too
   const InstallRun run = install(test::package(kSmallProduct), target);
@@ -69,7 +85,7 @@ TEST(InstallTest, FreshInstallWritesEverythingAndCountsProgress) {
   EXPECT_TRUE(fs::is_empty(root / "profils"));
 }
 
-TEST(InstallTest, UpdateKeepsSymbolsAndUnknownFilesAndReplacesTheRest) {
+TEST_P(InstallTest, UpdateKeepsSymbolsAndUnknownFilesAndReplacesTheRest) {
   test::ScratchDir scratch;
   const fs::path root = scratch.path();
   test::write_file(root / "vantorel.exe", "old program, longer than the new one");
@@ -89,7 +105,7 @@ TEST(InstallTest, UpdateKeepsSymbolsAndUnknownFilesAndReplacesTheRest) {
   EXPECT_TRUE(fs::is_directory(root / "symboles" / "Sanitaire" / "Lavabo.sym"));
 }
 
-TEST(InstallTest, PreservationIsForTheSymbolsFolderOnlyAndCaseSensitive) {
+TEST_P(InstallTest, PreservationIsForTheSymbolsFolderOnlyAndCaseSensitive) {
   test::ScratchDir scratch;
   const fs::path root = scratch.path();
   test::write_file(root / "Symboles" / "a.sym", "old");
@@ -102,7 +118,7 @@ TEST(InstallTest, PreservationIsForTheSymbolsFolderOnlyAndCaseSensitive) {
   EXPECT_EQ(test::read_file(root / "symbolesX" / "b.sym"), "new");
 }
 
-TEST(InstallTest, EmptyPackageAndOddKindsAreValid) {
+TEST_P(InstallTest, EmptyPackageAndOddKindsAreValid) {
   test::ScratchDir scratch;
   EXPECT_EQ(summary(install(test::package({}), scratch.str()).outcome), (InstallSummary{0, 0}));
   // Any kind other than 1 is a file.
@@ -112,7 +128,7 @@ TEST(InstallTest, EmptyPackageAndOddKindsAreValid) {
   EXPECT_EQ(test::read_file(scratch.path() / "sept.bin"), "7");
 }
 
-TEST(InstallTest, RefusesUnreadableAndUnsafeNames) {
+TEST_P(InstallTest, RefusesUnreadableAndUnsafeNames) {
   struct Case {
     std::string name;
     std::string message;
@@ -153,7 +169,7 @@ TEST(InstallTest, RefusesUnreadableAndUnsafeNames) {
   }
 }
 
-TEST(InstallTest, TruncatedRecordsAreUnreadable) {
+TEST_P(InstallTest, TruncatedRecordsAreUnreadable) {
   const auto whole = test::serialize({test::file("abc.txt", "contents")});
   struct Case {
     const char* what;
@@ -174,7 +190,7 @@ TEST(InstallTest, TruncatedRecordsAreUnreadable) {
   }
 }
 
-TEST(InstallTest, BadDeflateStreamsAreUnreadable) {
+TEST_P(InstallTest, BadDeflateStreamsAreUnreadable) {
   test::ScratchDir scratch;
   auto incomplete = test::package({test::file("a.txt", std::string(100000, 'a'))});
   incomplete.resize(incomplete.size() - 3);
@@ -185,7 +201,7 @@ TEST(InstallTest, BadDeflateStreamsAreUnreadable) {
             "Écriture de " + shown + " interrompue : incomplete deflate stream");
 }
 
-TEST(InstallTest, ContentsEndingEarlyFailAndLeaveNoPartialSymbolFile) {
+TEST_P(InstallTest, ContentsEndingEarlyFailAndLeaveNoPartialSymbolFile) {
   for (const std::string name : {"notice.txt", "symboles/Porte.sym"}) {
     SCOPED_TRACE(name);
     test::ScratchDir scratch;
@@ -202,7 +218,7 @@ TEST(InstallTest, ContentsEndingEarlyFailAndLeaveNoPartialSymbolFile) {
   }
 }
 
-TEST(InstallTest, FolderStandingWhereAFileGoes) {
+TEST_P(InstallTest, FolderStandingWhereAFileGoes) {
   test::ScratchDir scratch;
   fs::create_directories(scratch.path() / "aide.html");
   fs::create_directories(scratch.path() / "vantorel.exe");
@@ -223,7 +239,7 @@ TEST(InstallTest, FolderStandingWhereAFileGoes) {
   EXPECT_TRUE(failure(program.outcome).ends_with(")"));
 }
 
-TEST(InstallTest, FileStandingWhereAFolderGoes) {
+TEST_P(InstallTest, FileStandingWhereAFolderGoes) {
   test::ScratchDir scratch;
   test::write_file(scratch.path() / "ressources", "a file");
   const InstallRun as_record =
@@ -238,7 +254,7 @@ TEST(InstallTest, FileStandingWhereAFolderGoes) {
       << failure(as_parent.outcome);
 }
 
-TEST(InstallTest, TargetThatCannotBeCreated) {
+TEST_P(InstallTest, TargetThatCannotBeCreated) {
   test::ScratchDir scratch;
   test::write_file(scratch.path() / "occupe", "a file, not a folder");
   const std::string target = scratch.sub("occupe/KORVEL");
@@ -248,7 +264,7 @@ TEST(InstallTest, TargetThatCannotBeCreated) {
   EXPECT_EQ(run.progress, 0u);
 }
 
-TEST(InstallTest, ReadOnlyFileIsNotOverwritten) {
+TEST_P(InstallTest, ReadOnlyFileIsNotOverwritten) {
   if (!test::read_only_files_are_enforced()) GTEST_SKIP() << "this user may write read-only files";
   test::ScratchDir scratch;
   const fs::path path = scratch.path() / "aide.txt";
@@ -266,7 +282,7 @@ TEST(InstallTest, ReadOnlyFileIsNotOverwritten) {
 // Windows refuses CREATE_ALWAYS over a hidden or system file unless the same
 // attributes are asked for (Wine does not); an update must open such a file as
 // it is, replace its contents and leave its attributes alone.
-TEST(InstallTest, HiddenAndSystemFilesAreUpdatedInPlaceWithTheirAttributes) {
+TEST_P(InstallTest, HiddenAndSystemFilesAreUpdatedInPlaceWithTheirAttributes) {
   test::ScratchDir scratch;
   const std::vector<std::pair<const char*, DWORD>> cases = {
       {"vantorel.exe", FILE_ATTRIBUTE_HIDDEN},
@@ -294,7 +310,7 @@ TEST(InstallTest, HiddenAndSystemFilesAreUpdatedInPlaceWithTheirAttributes) {
 
 // A file replaced by an update carries nothing of the old one: a download
 // mark (Zone.Identifier) of an old copy must not stick to the new program.
-TEST(InstallTest, ReplacedFileLosesItsNamedStreams) {
+TEST_P(InstallTest, ReplacedFileLosesItsNamedStreams) {
   test::ScratchDir scratch;
   const fs::path path = scratch.path() / "vantorel.exe";
   test::write_file(path, "old program");
@@ -322,7 +338,7 @@ TEST(InstallTest, ReplacedFileLosesItsNamedStreams) {
 }
 #endif
 
-TEST(InstallTest, EmptyTargetInstallsIntoTheCurrentFolder) {
+TEST_P(InstallTest, EmptyTargetInstallsIntoTheCurrentFolder) {
   test::ScratchDir scratch;
   const fs::path before = fs::current_path();
   fs::current_path(scratch.path());
@@ -334,7 +350,7 @@ TEST(InstallTest, EmptyTargetInstallsIntoTheCurrentFolder) {
   EXPECT_TRUE(fs::is_directory(scratch.path() / "sous"));
 }
 
-TEST(InstallTest, LargeFileStreamsThroughIntact) {
+TEST_P(InstallTest, LargeFileStreamsThroughIntact) {
   test::ScratchDir scratch;
   std::string big(3 * 1024 * 1024 + 17, '\0');
   std::uint32_t x = 7;
@@ -359,7 +375,7 @@ std::vector<std::uint8_t> stored_deflate(const std::vector<std::uint8_t>& bytes)
   return out;
 }
 
-TEST(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
+TEST_P(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
   const std::vector<std::uint8_t> good = stored_deflate(test::serialize(kSmallProduct));
   const PackageDigest digest = package_digest(good.data(), good.size());
   const std::size_t last = good.size() - 1;  // the last byte of the last file's contents
@@ -416,7 +432,7 @@ namespace {
 // run, or two unattended runs): each symbol file that was not there is
 // written by exactly one of them and kept by the other, whatever the order
 // in which they reach it; the user's own are left alone by both.
-TEST(InstallRaceTest, TwoInstallationsShareTheSymbolFilesWithoutTruncatingThem) {
+TEST_P(InstallRaceTest, TwoInstallationsShareTheSymbolFilesWithoutTruncatingThem) {
   constexpr int kSymbols = 300;
   constexpr int kUsers = 30;  // every tenth symbol file is the user's already
   auto symbol = [](int i) {
@@ -466,5 +482,14 @@ TEST(InstallRaceTest, TwoInstallationsShareTheSymbolFilesWithoutTruncatingThem) 
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLinkRules, InstallTest,
+                         ::testing::Values(platform::LinkRule::kFollow,
+                                           platform::LinkRule::kRefuse),
+                         rule_name);
+INSTANTIATE_TEST_SUITE_P(BothLinkRules, InstallRaceTest,
+                         ::testing::Values(platform::LinkRule::kFollow,
+                                           platform::LinkRule::kRefuse),
+                         rule_name);
 
 }  // namespace
