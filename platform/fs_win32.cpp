@@ -309,13 +309,28 @@ MaybeError FileWriter::create(const std::string& path) {
   // which also keeps them. A read-only file, or a folder, is refused.
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   const DWORD existing = GetFileAttributesW(wide->c_str());
+  const bool nothing_there =
+      existing == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
   if (existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
     const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     if (kept != 0) attributes = kept;
   }
-  HANDLE h = CreateFileW(wide->c_str(), GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_ALWAYS, attributes, nullptr);
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Where nothing is, the file is only created. Replacing contents that are
+  // not there would still truncate the new, empty file, and after a
+  // truncation some file systems write the whole file out to disk when it is
+  // closed (ext4 under Wine: about 50 ms for a file of 70 MB). Should
+  // anything stand there by now, or the creation fail, the replacement runs
+  // as it always has, and its error is the one told.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  if (nothing_there) {
+    h = CreateFileW(wide->c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    h = CreateFileW(wide->c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS, attributes,
+                    nullptr);
+  }
   if (h == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return std::nullopt;
