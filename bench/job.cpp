@@ -1,7 +1,8 @@
 // The plain jobs the installer is measured against: the package file
 // inflated with zlib or with ISA-L, either to nowhere (the floor of an
 // installation's speed) or into a folder, record by record, each file written
-// in pieces of at most 8 KiB as the installer writes them. No checks of names,
+// in pieces of at most 8 KiB, as the installer's first reader wrote them (it
+// now writes up to 256 KiB at a time). No checks of names,
 // no preservation, no progress: only the inflating and the writing.
 //
 // Into a folder, the plain way inflates each piece straight into a buffer of

@@ -23,8 +23,10 @@ class PackageReader {
  public:
   // How much compressed input one inflation step takes at most.
   static constexpr std::size_t kInputChunk = Inflater::kInputWindow;
-  // Largest piece handed to a sink while copying contents.
-  static constexpr std::size_t kCopyPiece = 8 * 1024;
+  // Largest piece handed to a sink while copying contents: the installation
+  // writes a file in pieces of this size at most, and under Wine each write
+  // costs a call through its own layers.
+  static constexpr std::size_t kCopyPiece = 256 * 1024;
 
   // Reads `compressed`, which must outlive the reader and is never modified,
   // with the build's inflater.
