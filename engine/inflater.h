@@ -89,3 +89,10 @@ std::unique_ptr<Inflater> make_zlib_inflater(std::span<const std::uint8_t> compr
 std::unique_ptr<Inflater> make_isal_inflater(std::span<const std::uint8_t> compressed);
 // The one this build installs with.
 std::unique_ptr<Inflater> make_inflater(std::span<const std::uint8_t> compressed);
+
+// `inner`'s bytes and statuses, exactly, inflated ahead of the reader on a
+// thread of their own, at most 1 MiB ahead: the installation writes a file
+// while the next bytes are being inflated. The reader stays on one thread;
+// destroying it stops the other. Where no thread or buffer can be had, the
+// reader's thread inflates, as `inner` alone would.
+std::unique_ptr<Inflater> make_read_ahead_inflater(std::unique_ptr<Inflater> inner);

@@ -14,7 +14,7 @@ std::unique_ptr<Inflater> make_inflater(std::span<const std::uint8_t> compressed
 }
 
 PackageReader::PackageReader(std::span<const std::uint8_t> compressed)
-    : PackageReader(make_inflater(compressed)) {}
+    : PackageReader(make_read_ahead_inflater(make_inflater(compressed))) {}
 
 PackageReader::PackageReader(std::unique_ptr<Inflater> inflater) : inflater_(std::move(inflater)) {}
 

@@ -29,7 +29,8 @@ class PackageReader {
   static constexpr std::size_t kCopyPiece = 256 * 1024;
 
   // Reads `compressed`, which must outlive the reader and is never modified,
-  // with the build's inflater.
+  // with the build's inflater, inflating ahead on a thread of its own
+  // (make_read_ahead_inflater).
   explicit PackageReader(std::span<const std::uint8_t> compressed);
   // Reads through the given inflater (the tests compare the two).
   explicit PackageReader(std::unique_ptr<Inflater> inflater);

@@ -161,7 +161,9 @@ std::string zlib_refusal(std::span<const std::uint8_t> compressed) {
 
 Comparison compare(std::span<const std::uint8_t> compressed, bool in_other_pieces) {
   const std::string zlib_records = read_records(make_zlib_inflater(compressed));
-  const std::string isal_records = read_records(make_isal_inflater(compressed));
+  // The installer's reading: ISA-L, read ahead on a thread of its own.
+  const std::string isal_records =
+      read_records(make_read_ahead_inflater(make_isal_inflater(compressed)));
   const StreamReadings r = zlib_records == isal_records && !in_other_pieces
                                ? StreamReadings{}
                                : read_streams(compressed);

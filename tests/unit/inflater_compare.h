@@ -1,6 +1,7 @@
 // Compares the package reader over zlib's inflater with the package reader
 // over ISA-L's on one compressed package: the bytes they give when read as one
-// stream, the records they give when read as the installation reads them, and
+// stream, the records they give when read as the installation reads them
+// (ISA-L read ahead on a thread of its own, as the installer does), and
 // how the reading ends. Shared by the unit tests and the differential fuzz
 // target.
 #pragma once

@@ -8,22 +8,38 @@ namespace {
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
-// Both inflaters, the build's and the other, behave the same here.
+// Both inflaters, the build's and the other, behave the same here, on the
+// reader's thread and read ahead on a thread of their own.
 struct Choice {
   const char* name;
   std::unique_ptr<Inflater> (*make)(std::span<const std::uint8_t>);
 };
-const Choice kInflaters[] = {{"ISA-L", make_isal_inflater}, {"zlib", make_zlib_inflater}};
+std::unique_ptr<Inflater> isal_read_ahead(std::span<const std::uint8_t> compressed) {
+  return make_read_ahead_inflater(make_isal_inflater(compressed));
+}
+std::unique_ptr<Inflater> zlib_read_ahead(std::span<const std::uint8_t> compressed) {
+  return make_read_ahead_inflater(make_zlib_inflater(compressed));
+}
+const Choice kInflaters[] = {{"ISA-L", make_isal_inflater},
+                             {"zlib", make_zlib_inflater},
+                             {"ISA-L read ahead", isal_read_ahead},
+                             {"zlib read ahead", zlib_read_ahead}};
 
-TEST(PackageReaderTest, ReadsAcrossManyInputChunksAndEndsCleanly) {
-  // Poorly compressible contents make the compressed stream span several
-  // 32 KiB input windows.
+// Bytes that DEFLATE hardly compresses.
+std::string noise(std::size_t size) {
   std::string data;
   std::uint32_t x = 12345;
-  for (int i = 0; i < 300000; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     x = x * 1103515245u + 12345u;
     data += static_cast<char>(x >> 24);
   }
+  return data;
+}
+
+TEST(PackageReaderTest, ReadsAcrossManyInputChunksAndEndsCleanly) {
+  // Poorly compressible contents make the compressed stream span several
+  // 32 KiB input windows, and more than the 1 MiB read ahead.
+  const std::string data = noise(1300000);
   const auto compressed = test::deflate_raw(bytes_of(data));
   ASSERT_GT(compressed.size(), 4 * PackageReader::kInputChunk);
 
@@ -107,6 +123,20 @@ TEST(PackageReaderTest, EmptyStreamIsAnEmptyPackage) {
     EXPECT_FALSE(reader.read(&b, 1, &count));
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(reader.read_exact(&b, 1), std::optional<std::string>(kShortRead));
+  }
+}
+
+TEST(PackageReaderTest, ReaderLeftMidwayStopsReadingAhead) {
+  // The reader goes away while the thread has filled what it may and waits,
+  // and while it is still inflating: both end at once.
+  const std::string data = noise(3000000);
+  const auto compressed = test::deflate_raw(bytes_of(data));
+  for (const std::size_t read_first : {std::size_t{1}, std::size_t{1500000}}) {
+    SCOPED_TRACE(read_first);
+    PackageReader reader(compressed);
+    std::string first(read_first, '\0');
+    ASSERT_FALSE(reader.read_exact(reinterpret_cast<std::uint8_t*>(first.data()), first.size()));
+    EXPECT_EQ(first, data.substr(0, read_first));
   }
 }
 
