@@ -247,13 +247,18 @@ MaybeError open_child_file(std::intptr_t parent, const std::string& name, bool c
   // FILE_SHARE_DELETE, it cannot be renamed, deleted or replaced until its
   // contents are: the second open reaches this very file.
   // (A handle with no data access would not count in the sharing checks.)
+  // A file that another installation creates between the look and the
+  // creation is judged in turn, as if it had been there.
   HANDLE judged = nullptr;
-  NTSTATUS status = open_relative(dir, *wide, FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
-                                  FILE_NON_DIRECTORY_FILE, &judged);
-  if (status == kNameNotFound) {
+  NTSTATUS status;
+  for (int attempt = 1;; ++attempt) {
+    status = open_relative(dir, *wide, FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                           &judged);
+    if (status != kNameNotFound) break;
     status = open_relative(dir, *wide, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_CREATE,
                            FILE_NON_DIRECTORY_FILE, &h);
+    if (status == kNameCollision && attempt < 3) continue;
     if (status < 0) return status_text(status);
     *handle = reinterpret_cast<std::intptr_t>(h);
     return std::nullopt;
