@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -7,6 +6,7 @@
 #include <thread>
 
 #include "engine/inflater.h"
+#include "platform/monitor.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ class ReadAheadInflater final : public Inflater {
   ~ReadAheadInflater() override {
     if (!thread_.joinable()) return;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<platform::Monitor> lock(monitor_);
       stopping_ = true;
     }
-    slot_free_.notify_one();
+    monitor_.notify_all();
     thread_.join();
   }
 
@@ -55,10 +55,10 @@ class ReadAheadInflater final : public Inflater {
       if (slot.status != Status::kData) return {{}, slot.status};
       // The caller is done with the slot's bytes: the thread may refill it.
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<platform::Monitor> lock(monitor_);
         --filled_;
       }
-      slot_free_.notify_one();
+      monitor_.notify_all();
       ++head_;
       offset_ = 0;
       wait_for_slot();
@@ -73,8 +73,8 @@ class ReadAheadInflater final : public Inflater {
   };
 
   void wait_for_slot() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    slot_filled_.wait(lock, [this] { return filled_ > 0; });
+    std::lock_guard<platform::Monitor> lock(monitor_);
+    monitor_.wait_until([this] { return filled_ > 0; });
     reading_ = true;
   }
 
@@ -83,8 +83,8 @@ class ReadAheadInflater final : public Inflater {
   void inflate_ahead() {
     for (std::size_t tail = 0;; ++tail) {
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        slot_free_.wait(lock, [this] { return stopping_ || filled_ < kSlots; });
+        std::lock_guard<platform::Monitor> lock(monitor_);
+        monitor_.wait_until([this] { return stopping_ || filled_ < kSlots; });
         if (stopping_) return;
       }
       Slot& slot = slots_[tail % kSlots];
@@ -100,10 +100,10 @@ class ReadAheadInflater final : public Inflater {
         slot.size += chunk.bytes.size();
       }
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<platform::Monitor> lock(monitor_);
         ++filled_;
       }
-      slot_filled_.notify_one();
+      monitor_.notify_all();
       if (slot.status != Status::kData) return;
     }
   }
@@ -111,11 +111,10 @@ class ReadAheadInflater final : public Inflater {
   const std::unique_ptr<Inflater> inner_;
   Slot slots_[kSlots];
 
-  // Shared with the thread, under the mutex: how many slots hold bytes the
-  // reader has not finished with, and whether the reader is going away.
-  std::mutex mutex_;
-  std::condition_variable slot_filled_;
-  std::condition_variable slot_free_;
+  // Shared with the thread, under the monitor: how many slots hold bytes the
+  // reader has not finished with, and whether the reader is going away. Each
+  // side waits on the monitor for the other's change.
+  platform::Monitor monitor_;
   std::size_t filled_ = 0;
   bool stopping_ = false;
 
