@@ -195,10 +195,13 @@ def check_field_edge(c, shot):
 
 def check_progress_edge(c, shot):
     """The progress bar's edge over the empty part at its right end: the
-    bar's rows down the column 10 pixels inside the area's right margin."""
+    bar's rows down its last column inside its right edge, which neither the
+    filled part (until the very end) nor the percentage reaches. The
+    installation may be held late: on two cores under software drawing the
+    progress page's first frame can come when it is nearly done."""
     lay = screen.Layout(shot)
     px = shot.load()
-    x = lay.right - 10
+    x = lay.right - 2
     rows = [y for y in range(lay.top, lay.bar_top) if px[x, y] != CENTRAL_FILL]
     bar = screen.runs_of(y for y in rows if px[x, y] == BORDER or px[x, y] == WHITE)
     if not c.check(bar and bar[-1][1] - bar[-1][0] == 22, "the progress bar is 22 high",

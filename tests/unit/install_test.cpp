@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "platform/fs.h"
@@ -15,6 +16,13 @@
 #endif
 
 namespace fs = std::filesystem;
+
+namespace platform {
+// How the test listings name the rule a case runs under.
+void PrintTo(LinkRule rule, std::ostream* out) {
+  *out << (rule == LinkRule::kFollow ? "links followed" : "links refused");
+}
+}  // namespace platform
 
 namespace {
 
