@@ -83,12 +83,12 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     // installation running at the same time never has its file truncated.
     const bool under_symbols = name.compare(0, kSymbolsPrefix.size(), kSymbolsPrefix) == 0;
     const auto slash = relative.rfind(platform::kPathSeparator);
-    const std::string parent_relative = slash == std::string::npos ? "" : relative.substr(0, slash);
-    const std::string parent =
-        slash == std::string::npos ? folder : platform::path_join(folder, parent_relative);
-    if (auto error = tree.make_folder(parent_relative)) {
+    const std::string parent = slash == std::string::npos ? "" : relative.substr(0, slash);
+    if (auto error = tree.make_folder(parent)) {
+      const std::string parent_shown =
+          parent.empty() ? folder : platform::path_join(folder, parent);
       return InstallFailure{platform::format_message("Impossible de créer {} : {}",
-                                                     platform::lossy_utf8(parent), *error)};
+                                                     platform::lossy_utf8(parent_shown), *error)};
     }
     platform::FileWriter file;
     bool kept = false;

@@ -70,6 +70,15 @@ std::optional<DWORD> attributes_following_links(const std::string& path) {
   return std::nullopt;
 }
 
+// The attributes that replacing a file that has `existing` asks for: its
+// hidden and system ones again (over such a file, replacing contents without
+// them is refused with access denied; with them they stay), otherwise none in
+// particular.
+DWORD replacement_attributes(DWORD existing) {
+  const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+}
+
 }  // namespace
 
 namespace detail {
@@ -274,10 +283,8 @@ MaybeError open_child_file(std::intptr_t parent, const std::string& name, bool c
   if (info.nNumberOfLinks > 1) return std::string(kOtherNamesReason);
   // Replaced as CREATE_ALWAYS replaces a file (contents and named streams),
   // its hidden and system attributes asked for again so that they stay.
-  ULONG attributes = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-  status = open_relative(dir, *wide, GENERIC_WRITE, attributes, kShareAll, FILE_OVERWRITE,
-                         FILE_NON_DIRECTORY_FILE, &h);
+  status = open_relative(dir, *wide, GENERIC_WRITE, replacement_attributes(info.dwFileAttributes),
+                         kShareAll, FILE_OVERWRITE, FILE_NON_DIRECTORY_FILE, &h);
   if (status < 0) return status_text(status);
   *handle = reinterpret_cast<std::intptr_t>(h);
   return std::nullopt;
@@ -317,8 +324,7 @@ MaybeError FileWriter::create(const std::string& path) {
   const bool nothing_there =
       existing == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
   if (existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
-    const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    if (kept != 0) attributes = kept;
+    attributes = replacement_attributes(existing);
   }
   constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Where nothing is, the file is only created. Replacing contents that are
