@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   } else {
     const InstallOutcome outcome =
-        checked ? install_checked_package(package, expected, argv[2], progress, repaint)
+        checked ? install_checked_package(package, expected, argv[2], progress, repaint,
+                                          StopRequest::never())
                 : install_package(package, argv[2], progress, repaint);
     ok = std::holds_alternative<InstallSummary>(outcome);
   }

@@ -12,7 +12,7 @@ std::span<const std::uint8_t> embedded_package() {
 }
 
 InstallOutcome install_built_in_package(const std::string& target, ProgressCounter& progress,
-                                        RepaintRequester& repaint) {
+                                        RepaintRequester& repaint, const StopRequest& stop) {
   return install_checked_package(embedded_package(), {kPackageDigestHigh, kPackageDigestLow},
-                                 target, progress, repaint);
+                                 target, progress, repaint, stop);
 }

@@ -12,4 +12,4 @@ std::span<const std::uint8_t> embedded_package();
 // The installation of the package built into the program, checked against
 // the digest the build computed: what the unattended mode and the window run.
 InstallOutcome install_built_in_package(const std::string& target, ProgressCounter& progress,
-                                        RepaintRequester& repaint);
+                                        RepaintRequester& repaint, const StopRequest& stop);

@@ -23,17 +23,18 @@ InstallFailure unreadable(const std::string& error) {
 
 InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
                                        const PackageDigest& expected, const std::string& target,
-                                       ProgressCounter& progress, RepaintRequester& repaint) {
+                                       ProgressCounter& progress, RepaintRequester& repaint,
+                                       const StopRequest& stop) {
   platform::prefetch(package.data(), package.size());
   if (package_digest(package.data(), package.size()) != expected) {
     return InstallFailure{kDamagedInstallerMessage};
   }
-  return install_package(package, target, progress, repaint);
+  return install_package(package, target, progress, repaint, stop);
 }
 
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint,
-                               platform::LinkRule links) {
+                               const StopRequest& stop, platform::LinkRule links) {
   // The files go into the folder the system makes for the target: on
   // Windows "C:\KORVEL " makes C:\KORVEL, which "C:\KORVEL \vantorel.exe"
   // would not reach. Messages about the target itself show it as given.
@@ -54,6 +55,8 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
   InstallSummary summary;
   pkg::RecordHeader record;
   for (;;) {
+    // Between two files: the window that asked to stop is waiting for this.
+    if (stop.requested()) return InstallFailure{kStoppedMessage};
     bool at_end = false;
     if (auto error = pkg::read_record_header(read, &record, &at_end)) return unreadable(*error);
     if (at_end) return summary;

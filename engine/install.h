@@ -35,12 +35,19 @@ using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
 // be empty), except that the files go into the folder the system makes for it
 // (platform::folder_as_created: on Windows without the spaces and dots that
 // end its components). After each file record, adds its size to `progress` and asks
-// `repaint` for a frame. Runs on the calling thread; keeps nothing between
-// calls. `links` says whether links below the target are followed; by
-// default, as fits the process (platform::link_rule_of_this_process).
+// `repaint` for a frame. Before each record, looks at `stop`: once it is
+// requested, ends with kStoppedMessage, so that a file is always finished
+// before the installation stops. Runs on the calling thread; keeps nothing
+// between calls. `links` says whether links below the target are followed;
+// by default, as fits the process (platform::link_rule_of_this_process).
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint,
+                               const StopRequest& stop = StopRequest::never(),
                                platform::LinkRule links = platform::link_rule_of_this_process());
+
+// What an installation that was asked to stop ends with. Nobody reads it: the
+// window that asked is closing.
+inline constexpr const char* kStoppedMessage = "Installation arrêtée : la fenêtre a été fermée.";
 
 // What an installation says when the package is not the one that was built.
 inline constexpr const char* kDamagedInstallerMessage =
@@ -51,9 +58,10 @@ inline constexpr const char* kDamagedInstallerMessage =
 // folder. Otherwise installs it as install_package does.
 InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
                                        const PackageDigest& expected, const std::string& target,
-                                       ProgressCounter& progress, RepaintRequester& repaint);
+                                       ProgressCounter& progress, RepaintRequester& repaint,
+                                       const StopRequest& stop);
 
 // An installation as its callers run it: install_built_in_package
 // (engine/embedded_package.h), or a stand-in in tests.
 using InstallFunction = InstallOutcome (*)(const std::string& target, ProgressCounter& progress,
-                                           RepaintRequester& repaint);
+                                           RepaintRequester& repaint, const StopRequest& stop);

@@ -5,9 +5,10 @@
 #include <string>
 
 InstallOutcome install_catching_exceptions(InstallFunction install, const std::string& target,
-                                           ProgressCounter& progress, RepaintRequester& repaint) {
+                                           ProgressCounter& progress, RepaintRequester& repaint,
+                                           const StopRequest& stop) {
   try {
-    return install(target, progress, repaint);
+    return install(target, progress, repaint, stop);
   } catch (const std::bad_alloc&) {
     return InstallFailure{"Mémoire insuffisante pour installer KORVEL."};
   } catch (const std::exception& e) {

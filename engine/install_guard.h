@@ -14,4 +14,5 @@ inline constexpr const char* kUnexpectedErrorPrefix = "Erreur inattendue pendant
 // unattended run and the window's worker alike, ends with an outcome and
 // nothing reaches the runtime's termination handler, which would show a box.
 InstallOutcome install_catching_exceptions(InstallFunction install, const std::string& target,
-                                           ProgressCounter& progress, RepaintRequester& repaint);
+                                           ProgressCounter& progress, RepaintRequester& repaint,
+                                           const StopRequest& stop);

@@ -34,20 +34,21 @@ bool OutcomeSlot::poisoned() const {
 }
 
 void run_installation_worker(const std::string& target, ProgressCounter& progress,
-                             OutcomeSlot& slot, RepaintRequester& repaint,
+                             const StopRequest& stop, OutcomeSlot& slot, RepaintRequester& repaint,
                              InstallFunction install) {
-  slot.put(install_catching_exceptions(install, target, progress, repaint));
+  slot.put(install_catching_exceptions(install, target, progress, repaint, stop));
   // After unlocking: the window takes the outcome without waiting for its poll.
   repaint.request_repaint();
 }
 
 void start_installation_worker(std::string target, std::shared_ptr<ProgressCounter> progress,
+                               std::shared_ptr<const StopRequest> stop,
                                std::shared_ptr<OutcomeSlot> slot,
                                std::shared_ptr<RepaintRequester> repaint, InstallFunction install) {
   try {
-    std::thread([target = std::move(target), progress = std::move(progress), slot = std::move(slot),
-                 repaint = std::move(repaint), install] {
-      run_installation_worker(target, *progress, *slot, *repaint, install);
+    std::thread([target = std::move(target), progress = std::move(progress), stop = std::move(stop),
+                 slot = std::move(slot), repaint = std::move(repaint), install] {
+      run_installation_worker(target, *progress, *stop, *slot, *repaint, install);
     }).detach();
   } catch (const std::system_error& e) {
     // Nothing has been written yet; there is no sensible way on. std::abort

@@ -35,14 +35,18 @@ class OutcomeSlot {
 // The body of a worker: runs `install` into `target` (install_built_in_package
 // outside tests), stores the outcome in `slot`, then, after unlocking, asks
 // for a frame at once. Any exception escaping the installation becomes an
-// InstallFailure, so the window always gets an outcome.
+// InstallFailure, so the window always gets an outcome. `stop` is handed to
+// the installation, which ends at the next file boundary once it is
+// requested; the outcome then still reaches the slot.
 void run_installation_worker(const std::string& target, ProgressCounter& progress,
-                             OutcomeSlot& slot, RepaintRequester& repaint, InstallFunction install);
+                             const StopRequest& stop, OutcomeSlot& slot, RepaintRequester& repaint,
+                             InstallFunction install);
 
 // Starts run_installation_worker on a new detached thread that holds its own
-// copy of `target` and a share of the three objects. If the system cannot
+// copy of `target` and a share of the four objects. If the system cannot
 // create the thread, the process ends at once with status 1 after an
 // "Error: " line on standard error, without any box.
 void start_installation_worker(std::string target, std::shared_ptr<ProgressCounter> progress,
+                               std::shared_ptr<const StopRequest> stop,
                                std::shared_ptr<OutcomeSlot> slot,
                                std::shared_ptr<RepaintRequester> repaint, InstallFunction install);

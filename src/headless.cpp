@@ -13,7 +13,8 @@ int run_headless(const std::string& target, InstallFunction install) {
   platform::end_crashes_with_line(kUnexpectedErrorPrefix);
   ProgressCounter progress;
   DetachedRepaintRequester repaint;
-  const InstallOutcome outcome = install_catching_exceptions(install, target, progress, repaint);
+  const InstallOutcome outcome =
+      install_catching_exceptions(install, target, progress, repaint, StopRequest::never());
   if (const auto* summary = std::get_if<InstallSummary>(&outcome)) {
     platform::write_stdout(platform::format_message("{} fichiers écrits, {} symboles conservés\n",
                                                     std::to_string(summary->files_written),

@@ -37,13 +37,13 @@ void make(const std::wstring& path) {
 }
 
 InstallOutcome gated_install(const std::string& target, ProgressCounter& progress,
-                             RepaintRequester& repaint) {
+                             RepaintRequester& repaint, const StopRequest& stop) {
   const auto gate = path_from("KORVEL_TEST_PORTE");
   if (gate) {
     make(*gate + L".attente");
     while (!exists(*gate)) Sleep(50);
   }
-  InstallOutcome outcome = install_built_in_package(target, progress, repaint);
+  InstallOutcome outcome = install_built_in_package(target, progress, repaint, stop);
   if (gate) make(*gate + L".fin");
   return outcome;
 }

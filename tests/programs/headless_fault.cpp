@@ -22,20 +22,26 @@
 
 namespace {
 
-InstallOutcome throw_bad_alloc(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome throw_bad_alloc(const std::string&, ProgressCounter&, RepaintRequester&,
+                               const StopRequest&) {
   throw std::bad_alloc();
 }
-InstallOutcome throw_runtime_error(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome throw_runtime_error(const std::string&, ProgressCounter&, RepaintRequester&,
+                                   const StopRequest&) {
   throw std::runtime_error("disque introuvable");
 }
-InstallOutcome throw_other(const std::string&, ProgressCounter&, RepaintRequester&) { throw 42; }
+InstallOutcome throw_other(const std::string&, ProgressCounter&, RepaintRequester&,
+                           const StopRequest&) {
+  throw 42;
+}
 
 // An address in the first page, which no process has mapped. Not null: a
 // sanitized build would stop a store through null itself, before the
 // processor faults.
 int* volatile g_nowhere = reinterpret_cast<int*>(16);
 
-InstallOutcome access_violation(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome access_violation(const std::string&, ProgressCounter&, RepaintRequester&,
+                                const StopRequest&) {
   *g_nowhere = 1;
   return InstallSummary{};
 }
@@ -52,14 +58,16 @@ __attribute__((noinline)) int recurse(volatile char* caller) {
   return recurse(frame) + frame[sizeof frame - 1];
 }
 
-InstallOutcome stack_overflow(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome stack_overflow(const std::string&, ProgressCounter&, RepaintRequester&,
+                              const StopRequest&) {
   volatile char start[1] = {0};
   return InstallSummary{static_cast<std::uint64_t>(recurse(start)), 0};
 }
 
 // What reading the package gives when its pages cannot be read back (the
 // program on a network share that went away).
-InstallOutcome in_page_error(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome in_page_error(const std::string&, ProgressCounter&, RepaintRequester&,
+                             const StopRequest&) {
 #ifdef _WIN32
   // The record the memory manager gives: a read, its address, the status
   // of the failed read (STATUS_DEVICE_NOT_CONNECTED).
@@ -71,11 +79,15 @@ InstallOutcome in_page_error(const std::string&, ProgressCounter&, RepaintReques
   return InstallSummary{};
 }
 
-InstallOutcome terminate(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome terminate(const std::string&, ProgressCounter&, RepaintRequester&,
+                         const StopRequest&) {
   std::terminate();
 }
 
-InstallOutcome abort_run(const std::string&, ProgressCounter&, RepaintRequester&) { std::abort(); }
+InstallOutcome abort_run(const std::string&, ProgressCounter&, RepaintRequester&,
+                         const StopRequest&) {
+  std::abort();
+}
 
 struct Case {
   const char* name;

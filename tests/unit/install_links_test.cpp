@@ -21,7 +21,8 @@ InstallOutcome install_with(LinkRule links, const std::vector<test::Record>& rec
                             const std::string& target) {
   ProgressCounter progress;
   test::RecordingRepaint repaint;
-  return install_package(test::package(records), target, progress, repaint, links);
+  return install_package(test::package(records), target, progress, repaint, StopRequest::never(),
+                         links);
 }
 
 std::string failure(const InstallOutcome& o) {

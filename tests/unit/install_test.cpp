@@ -36,7 +36,8 @@ InstallRun install_with(platform::LinkRule links, const std::vector<std::uint8_t
                         const std::string& target) {
   ProgressCounter progress;
   test::RecordingRepaint repaint;
-  InstallOutcome outcome = install_package(package, target, progress, repaint, links);
+  InstallOutcome outcome =
+      install_package(package, target, progress, repaint, StopRequest::never(), links);
   return {outcome, progress.load(), repaint.at_once()};
 }
 
@@ -372,6 +373,26 @@ TEST_P(InstallTest, LargeFileStreamsThroughIntact) {
   EXPECT_TRUE(test::read_file(scratch.path() / "gros.bin") == big);
 }
 
+TEST_P(InstallTest, StopAsksBetweenFilesAndNeverCutsOne) {
+  // The window asks for the stop while the first file is under way (here:
+  // from the frame request that follows it); that file is complete and
+  // counted, the next is never begun.
+  test::ScratchDir scratch;
+  const std::string big(1024 * 1024 + 3, 'k');
+  StopRequest stop;
+  ProgressCounter progress;
+  test::RecordingRepaint repaint;
+  repaint.on_request = [&stop] { stop.request(); };
+  const InstallOutcome outcome =
+      install_package(test::package({test::file("vantorel.exe", big), test::dir("symboles"),
+                                     test::file("symboles/Porte.sym", "porte")}),
+                      scratch.str(), progress, repaint, stop, GetParam());
+  EXPECT_NE(failure(outcome), "(success)");
+  EXPECT_EQ(test::read_file(scratch.path() / "vantorel.exe"), big);
+  EXPECT_EQ(progress.load(), big.size());
+  EXPECT_FALSE(fs::exists(scratch.path() / "symboles"));
+}
+
 // One stored (uncompressed) final DEFLATE block: a changed byte of the
 // contents still inflates, so only the digest can tell.
 std::vector<std::uint8_t> stored_deflate(const std::vector<std::uint8_t>& bytes) {
@@ -416,7 +437,7 @@ TEST_P(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
     ProgressCounter progress;
     test::RecordingRepaint repaint;
     const InstallOutcome outcome =
-        install_checked_package(d.package, digest, target, progress, repaint);
+        install_checked_package(d.package, digest, target, progress, repaint, StopRequest::never());
     EXPECT_EQ(failure(outcome),
               "Le programme d'installation est endommagé : téléchargez-le à nouveau.");
     EXPECT_FALSE(fs::exists(scratch.path() / "KORVEL"));
@@ -427,7 +448,8 @@ TEST_P(InstallTest, DamagedPackageIsRefusedBeforeAnythingIsCreated) {
   test::ScratchDir scratch;
   ProgressCounter progress;
   test::RecordingRepaint repaint;
-  EXPECT_EQ(summary(install_checked_package(good, digest, scratch.str(), progress, repaint)),
+  EXPECT_EQ(summary(install_checked_package(good, digest, scratch.str(), progress, repaint,
+                                            StopRequest::never())),
             (InstallSummary{5, 0}));
   EXPECT_EQ(test::read_file(scratch.path() / "symboles" / "Sanitaire" / "Lavabo.sym"), "lavabo v2");
 }

@@ -30,13 +30,14 @@ std::string describe(const Stage& stage) {
 
 // Fake installations: one that reports where it installed, one that fails.
 std::string g_installed_into;
-InstallOutcome fake_success(const std::string& target, ProgressCounter& progress,
-                            RepaintRequester&) {
+InstallOutcome fake_success(const std::string& target, ProgressCounter& progress, RepaintRequester&,
+                            const StopRequest&) {
   g_installed_into = target;
   progress.add(1000);
   return InstallSummary{420, 0};
 }
-InstallOutcome fake_failure(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome fake_failure(const std::string&, ProgressCounter&, RepaintRequester&,
+                            const StopRequest&) {
   return InstallFailure{"KORVEL est peut-être ouvert"};
 }
 

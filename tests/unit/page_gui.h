@@ -23,7 +23,8 @@ namespace test {
 inline std::string g_installed_into;
 inline int g_shortcuts = 0;
 inline int g_launches = 0;
-inline InstallOutcome fake_install(const std::string& target, ProgressCounter&, RepaintRequester&) {
+inline InstallOutcome fake_install(const std::string& target, ProgressCounter&, RepaintRequester&,
+                                   const StopRequest&) {
   g_installed_into = target;
   return InstallSummary{420, 0};
 }

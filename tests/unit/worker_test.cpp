@@ -25,18 +25,24 @@ class SlotWatchingRepaint : public test::RecordingRepaint {
   std::optional<InstallOutcome> taken;
 };
 
-InstallOutcome succeed(const std::string& target, ProgressCounter& progress, RepaintRequester&) {
+InstallOutcome succeed(const std::string& target, ProgressCounter& progress, RepaintRequester&,
+                       const StopRequest&) {
   progress.add(target.size());
   return InstallSummary{420, 0};
 }
-InstallOutcome fail(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome fail(const std::string&, ProgressCounter&, RepaintRequester&, const StopRequest&) {
   return InstallFailure{"Impossible de créer le dossier X : non"};
 }
-InstallOutcome throw_runtime(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome throw_runtime(const std::string&, ProgressCounter&, RepaintRequester&,
+                             const StopRequest&) {
   throw std::runtime_error("boom");
 }
-InstallOutcome throw_other(const std::string&, ProgressCounter&, RepaintRequester&) { throw 42; }
-InstallOutcome throw_bad_alloc(const std::string&, ProgressCounter&, RepaintRequester&) {
+InstallOutcome throw_other(const std::string&, ProgressCounter&, RepaintRequester&,
+                           const StopRequest&) {
+  throw 42;
+}
+InstallOutcome throw_bad_alloc(const std::string&, ProgressCounter&, RepaintRequester&,
+                               const StopRequest&) {
   throw std::bad_alloc();
 }
 
@@ -49,7 +55,7 @@ TEST(WorkerTest, StoresTheOutcomeThenAsksForAFrameWithTheSlotUnlocked) {
     OutcomeSlot slot;
     ProgressCounter progress;
     SlotWatchingRepaint repaint(&slot);
-    run_installation_worker("C:\\KORVEL", progress, slot, repaint, c.install);
+    run_installation_worker("C:\\KORVEL", progress, StopRequest::never(), slot, repaint, c.install);
     EXPECT_EQ(repaint.requests().size(), 1u);
     ASSERT_TRUE(repaint.taken);  // already stored when the frame was asked for
     EXPECT_EQ(std::holds_alternative<InstallSummary>(*repaint.taken), c.success);
@@ -65,7 +71,7 @@ TEST(WorkerTest, AnExceptionBecomesAFailureSoTheWindowNeverWaitsForever) {
     OutcomeSlot slot;
     ProgressCounter progress;
     SlotWatchingRepaint repaint(nullptr);
-    run_installation_worker("C:\\KORVEL", progress, slot, repaint, install);
+    run_installation_worker("C:\\KORVEL", progress, StopRequest::never(), slot, repaint, install);
     const auto outcome = slot.take();
     ASSERT_TRUE(outcome);
     const auto* failure = std::get_if<InstallFailure>(&*outcome);
@@ -80,7 +86,7 @@ TEST(WorkerTest, PoisonedSlotDropsTheOutcomeAndReadsEmpty) {
   slot.poison();
   ProgressCounter progress;
   SlotWatchingRepaint repaint(nullptr);
-  run_installation_worker("x", progress, slot, repaint, succeed);
+  run_installation_worker("x", progress, StopRequest::never(), slot, repaint, succeed);
   EXPECT_FALSE(slot.take());
   EXPECT_EQ(repaint.requests().size(), 1u);
 }
@@ -90,7 +96,8 @@ TEST(WorkerTest, DetachedThreadOutlivesTheCallersHandles) {
   auto progress = std::make_shared<ProgressCounter>();
   auto repaint = std::make_shared<SlotWatchingRepaint>(nullptr);
   std::weak_ptr<OutcomeSlot> watch = slot;
-  start_installation_worker("abcd", progress, slot, repaint, succeed);
+  start_installation_worker("abcd", progress, std::make_shared<StopRequest>(), slot, repaint,
+                            succeed);
   // The window may drop everything; the worker's own shares keep them alive.
   progress.reset();
   repaint.reset();

@@ -83,8 +83,8 @@ void start_installation(InstallerApp& app, std::shared_ptr<RepaintRequester> rep
   std::string target = app.trimmed_folder();
   app.progress->store(0);
   app.stage = Installing{};
-  start_installation_worker(std::move(target), app.progress, app.outcome, std::move(repaint),
-                            install);
+  start_installation_worker(std::move(target), app.progress, app.stop, app.outcome,
+                            std::move(repaint), install);
 }
 
 void retry(InstallerApp& app) { app.stage = ChooseFolder{}; }

@@ -71,8 +71,8 @@ struct WindowServices {
 };
 
 // Owned by the window's frame loop and touched by the GUI thread only;
-// `progress` and `outcome` are shared with the workers it starts, and are the
-// same objects for every attempt, retries included.
+// `progress`, `stop` and `outcome` are shared with the workers it starts, and
+// are the same objects for every attempt, retries included.
 struct InstallerApp {
   // The window's starting state; `logo` is the banner texture, or none when
   // the banner could not be decoded. `total_bytes` is the sum of the sizes
@@ -83,6 +83,8 @@ struct InstallerApp {
   Stage stage = ChooseFolder{};
   std::optional<TextureId> logo;
   std::shared_ptr<ProgressCounter> progress = std::make_shared<ProgressCounter>();
+  // Set when the window closes during an installation (no attempt follows).
+  std::shared_ptr<StopRequest> stop = std::make_shared<StopRequest>();
   std::shared_ptr<OutcomeSlot> outcome = std::make_shared<OutcomeSlot>();
   std::uint64_t total_bytes = 0;
   bool create_shortcut = true;
