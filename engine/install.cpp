@@ -1,22 +1,122 @@
 #include "engine/install.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <optional>
 
+#include "engine/messages.h"
 #include "engine/package_format.h"
 #include "engine/package_reader.h"
-#include "platform/fs.h"
 #include "platform/memory.h"
+#include "platform/target_tree.h"
 #include "platform/text.h"
 
 namespace {
 
 namespace pkg = package_format;
+using platform::format_message;
 
 constexpr std::string_view kSymbolsPrefix = "symboles/";
 
+// One installation while it runs: where it reads, where it writes, what it
+// has counted.
+struct Installation {
+  PackageReader& reader;
+  platform::TargetTree& tree;
+  const std::string& folder;  // the folder the files go into
+  InstallSummary summary;
+};
+
+// One record while it is placed: its name as stored, its path below the
+// folder (with this platform's separator) and as a message shows it.
+struct Placed {
+  const pkg::RecordHeader& record;
+  std::string relative;
+  std::string shown;
+};
+
+using MaybeFailure = std::optional<InstallFailure>;
+
 InstallFailure unreadable(const std::string& error) {
-  return {platform::format_message("Paquet illisible : {}", error)};
+  return {format_message(messages::kPackageUnreadable, error)};
+}
+
+MaybeFailure place_folder(Installation& run, const Placed& at) {
+  if (auto error = run.tree.make_folder(at.relative)) {
+    return InstallFailure{
+        format_message(messages::kFolderNotCreated, at.shown, messages::reason(*error))};
+  }
+  return std::nullopt;
+}
+
+// Copies the record's contents into `file` (a platform::FileWriter or a
+// platform::NewFileWriter); the failure says which file was cut short.
+template <typename Writer>
+MaybeFailure copy_contents(Installation& run, const Placed& at, Writer& file) {
+  auto error = run.reader.copy_to(at.record.size, [&file](const std::uint8_t* data, std::size_t n) {
+    platform::MaybeError written;
+    if (auto failed = file.write_all(data, n)) written = messages::reason(*failed);
+    return written;
+  });
+  if (!error) return std::nullopt;
+  return InstallFailure{format_message(messages::kWritingInterrupted, at.shown, *error)};
+}
+
+// The user's symbol files survive updates: whatever stands at the name
+// stays. A new one is written under a temporary name and given its own only
+// once complete, so that nothing, not even the end of the process, leaves one
+// cut short at its name, where every later installation would keep it.
+MaybeFailure place_symbol_file(Installation& run, const Placed& at) {
+  platform::NewFileWriter file;
+  bool existed = false;
+  if (auto error = run.tree.begin_new_file(at.relative, file, &existed)) {
+    return InstallFailure{
+        format_message(messages::kFileNotWritten, at.shown, messages::reason(*error))};
+  }
+  if (existed) {
+    if (auto error = run.reader.skip(at.record.size)) return unreadable(*error);
+    ++run.summary.symbols_kept;
+    return std::nullopt;
+  }
+  if (auto failure = copy_contents(run, at, file)) {
+    if (!file.discard()) {
+      failure->message +=
+          format_message(messages::kPartialFileLeft,
+                         platform::lossy_utf8(platform::path_join(run.folder, file.temporary())));
+    }
+    return failure;
+  }
+  if (auto error = file.place(&existed)) {
+    return InstallFailure{
+        format_message(messages::kFileNotWritten, at.shown, messages::reason(*error))};
+  }
+  // Another installation placed the same file first: its copy counts as kept.
+  ++(existed ? run.summary.symbols_kept : run.summary.files_written);
+  return std::nullopt;
+}
+
+MaybeFailure place_file(Installation& run, const Placed& at) {
+  const auto slash = at.relative.rfind(platform::kPathSeparator);
+  const std::string parent = slash == std::string::npos ? "" : at.relative.substr(0, slash);
+  if (auto error = run.tree.make_folder(parent)) {
+    const std::string parent_shown =
+        parent.empty() ? run.folder : platform::path_join(run.folder, parent);
+    return InstallFailure{format_message(
+        messages::kFolderNotCreated, platform::lossy_utf8(parent_shown), messages::reason(*error))};
+  }
+  if (at.record.name.starts_with(kSymbolsPrefix)) return place_symbol_file(run, at);
+  // Every other file is written in place: a run cut short leaves it cut, and
+  // the next run writes it again.
+  platform::FileWriter file;
+  if (auto error = run.tree.replace_file(at.relative, file)) {
+    const bool program = at.record.name == pkg::kProgramFileName;
+    return InstallFailure{
+        format_message(program ? messages::kProgramInUse : messages::kFileNotWritten, at.shown,
+                       messages::reason(*error))};
+  }
+  if (auto failure = copy_contents(run, at, file)) return failure;
+  file.close();
+  ++run.summary.files_written;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -27,7 +127,7 @@ InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
                                        const StopRequest& stop) {
   platform::prefetch(package.data(), package.size());
   if (package_digest(package.data(), package.size()) != expected) {
-    return InstallFailure{kDamagedInstallerMessage};
+    return InstallFailure{messages::kDamagedInstaller};
   }
   return install_package(package, target, progress, repaint, stop);
 }
@@ -39,94 +139,40 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
   // Windows "C:\KORVEL " makes C:\KORVEL, which "C:\KORVEL \vantorel.exe"
   // would not reach. Messages about the target itself show it as given.
   const std::string folder = platform::folder_as_created(target);
-  // Folders are remembered once made (most files share the folder of the
-  // file before them). An elevated installation passes through no link below
-  // the folder (platform::LinkRule).
   platform::TargetTree tree(folder, links);
   if (auto error = tree.make_folder("")) {
-    return InstallFailure{platform::format_message("Impossible de créer le dossier {} : {}",
-                                                   platform::lossy_utf8(target), *error)};
+    return InstallFailure{format_message(messages::kTargetNotCreated, platform::lossy_utf8(target),
+                                         messages::reason(*error))};
   }
-
   PackageReader reader(package);
+  Installation run{reader, tree, folder, {}};
   const pkg::ReadSome read = [&reader](std::uint8_t* out, std::size_t size, std::size_t* count) {
     return reader.read(out, size, count);
   };
-  InstallSummary summary;
   pkg::RecordHeader record;
   for (;;) {
-    // Between two files: the window that asked to stop is waiting for this.
-    if (stop.requested()) return InstallFailure{kStoppedMessage};
+    // Between two records: the window that asked to stop waits for this.
+    if (stop.requested()) return InstallFailure{messages::kStopped};
     bool at_end = false;
     if (auto error = pkg::read_record_header(read, &record, &at_end)) return unreadable(*error);
-    if (at_end) return summary;
-    const std::string& name = record.name;
-    if (!platform::is_valid_utf8(name)) return InstallFailure{"Paquet illisible (nom de fichier)"};
-    if (!pkg::name_is_safe(name)) {
-      return InstallFailure{platform::format_message("Paquet illisible (chemin {})", name)};
+    if (at_end) return run.summary;
+    if (!platform::is_valid_utf8(record.name)) return InstallFailure{messages::kPackageNameNotText};
+    if (!pkg::name_is_safe(record.name)) {
+      return InstallFailure{format_message(messages::kPackageNameUnsafe, record.name)};
     }
+    Placed at{record, record.name, {}};
+    std::replace(at.relative.begin(), at.relative.end(), '/', platform::kPathSeparator);
+    at.shown = platform::lossy_utf8(platform::path_join(folder, at.relative));
 
-    std::string relative = name;
-    std::replace(relative.begin(), relative.end(), '/', platform::kPathSeparator);
-    const std::string full = platform::path_join(folder, relative);
-    const std::string shown = platform::lossy_utf8(full);
-
-    // Every kind but a folder's is a file.
-    if (record.is_folder()) {
-      if (auto error = tree.make_folder(relative)) {
-        return InstallFailure{
-            platform::format_message("Impossible de créer {} : {}", shown, *error)};
-      }
-      continue;
+    switch (record.record_kind()) {
+      case pkg::RecordKind::kFolder:
+        if (auto failure = place_folder(run, at)) return *failure;
+        break;
+      case pkg::RecordKind::kFile:
+        if (auto failure = place_file(run, at)) return *failure;
+        progress.add(record.size);
+        repaint.request_repaint();
+        break;
     }
-    const std::uint64_t size = record.size;
-
-    // The user's symbol files survive updates: whatever is there stays. The
-    // file is created only if nothing is there, in one step, so that another
-    // installation running at the same time never has its file truncated.
-    const bool under_symbols = name.compare(0, kSymbolsPrefix.size(), kSymbolsPrefix) == 0;
-    const auto slash = relative.rfind(platform::kPathSeparator);
-    const std::string parent = slash == std::string::npos ? "" : relative.substr(0, slash);
-    if (auto error = tree.make_folder(parent)) {
-      const std::string parent_shown =
-          parent.empty() ? folder : platform::path_join(folder, parent);
-      return InstallFailure{platform::format_message("Impossible de créer {} : {}",
-                                                     platform::lossy_utf8(parent_shown), *error)};
-    }
-    platform::FileWriter file;
-    bool kept = false;
-    if (auto error = under_symbols ? tree.create_new_file(relative, file, &kept)
-                                   : tree.create_file(relative, file)) {
-      if (name == pkg::kProgramFileName) {
-        return InstallFailure{
-            platform::format_message("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur "
-                                     "« Réessayer ».\n\n({} : {})",
-                                     shown, *error)};
-      }
-      return InstallFailure{platform::format_message("Impossible d'écrire {} : {}", shown, *error)};
-    }
-    if (kept) {
-      if (auto error = reader.skip(size)) return unreadable(*error);
-      ++summary.symbols_kept;
-    } else {
-      auto error = reader.copy_to(size, [&file](const std::uint8_t* data, std::size_t n) {
-        return file.write_all(data, n);
-      });
-      if (error) {
-        // Any later installation would keep a truncated symbol file for
-        // good: the one this run created goes.
-        if (under_symbols) {
-          file.discard();
-        } else {
-          file.close();
-        }
-        return InstallFailure{
-            platform::format_message("Écriture de {} interrompue : {}", shown, *error)};
-      }
-      file.close();
-      ++summary.files_written;
-    }
-    progress.add(size);
-    repaint.request_repaint();
   }
 }

@@ -9,7 +9,7 @@
 #include "engine/package_digest.h"
 #include "engine/progress.h"
 #include "engine/repaint.h"
-#include "platform/fs.h"
+#include "platform/target_tree.h"
 
 // Counts of a complete installation.
 struct InstallSummary {
@@ -36,25 +36,19 @@ using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
 // (platform::folder_as_created: on Windows without the spaces and dots that
 // end its components). After each file record, adds its size to `progress` and asks
 // `repaint` for a frame. Before each record, looks at `stop`: once it is
-// requested, ends with kStoppedMessage, so that a file is always finished
+// requested, ends with messages::kStopped, so that a file is always finished
 // before the installation stops. Runs on the calling thread; keeps nothing
-// between calls. `links` says whether links below the target are followed;
-// by default, as fits the process (platform::link_rule_of_this_process).
+// between calls. The target and everything below it are reached through no
+// link but this user's and administrators' (platform/target_tree.h); `links`
+// says whether a file that has other names is written in place, by default
+// as fits the process (platform::link_rule_of_this_process).
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint,
                                const StopRequest& stop = StopRequest::never(),
                                platform::LinkRule links = platform::link_rule_of_this_process());
 
-// What an installation that was asked to stop ends with. Nobody reads it: the
-// window that asked is closing.
-inline constexpr const char* kStoppedMessage = "Installation arrêtée : la fenêtre a été fermée.";
-
-// What an installation says when the package is not the one that was built.
-inline constexpr const char* kDamagedInstallerMessage =
-    "Le programme d'installation est endommagé : téléchargez-le à nouveau.";
-
 // Checks first that `package` has the digest `expected`; if not, fails with
-// kDamagedInstallerMessage before anything is created, not even the target
+// messages::kDamagedInstaller before anything is created, not even the target
 // folder. Otherwise installs it as install_package does.
 InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
                                        const PackageDigest& expected, const std::string& target,

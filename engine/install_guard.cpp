@@ -1,5 +1,7 @@
 #include "engine/install_guard.h"
 
+#include "engine/messages.h"
+
 #include <exception>
 #include <new>
 #include <string>
@@ -10,10 +12,10 @@ InstallOutcome install_catching_exceptions(InstallFunction install, const std::s
   try {
     return install(target, progress, repaint, stop);
   } catch (const std::bad_alloc&) {
-    return InstallFailure{"Mémoire insuffisante pour installer KORVEL."};
+    return InstallFailure{messages::kOutOfMemory};
   } catch (const std::exception& e) {
-    return InstallFailure{std::string(kUnexpectedErrorPrefix) + e.what()};
+    return InstallFailure{std::string(messages::kUnexpectedErrorPrefix) + e.what()};
   } catch (...) {
-    return InstallFailure{"Erreur inattendue pendant l'installation."};
+    return InstallFailure{messages::kUnexpectedError};
   }
 }

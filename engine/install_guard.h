@@ -5,10 +5,6 @@
 
 #include "engine/install.h"
 
-// How a failure nobody foresaw begins: what follows says what happened (the
-// exception's text, or the crash the unattended run reports).
-inline constexpr const char* kUnexpectedErrorPrefix = "Erreur inattendue pendant l'installation : ";
-
 // Runs `install` and turns any exception escaping it (out of memory, for one)
 // into an InstallFailure with a French message, so that every caller, the
 // unattended run and the window's worker alike, ends with an outcome and

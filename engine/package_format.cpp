@@ -32,7 +32,7 @@ platform::MaybeError read_record_header(const ReadSome& read, RecordHeader* head
     return error;
   }
   std::uint64_t size = 0;
-  if (kind != kFolderRecord) {
+  if (kind_of(kind) != RecordKind::kFolder) {
     std::uint8_t size_bytes[kFileSizeBytes];
     if (auto error = read_exact(read, size_bytes, sizeof size_bytes)) return error;
     size = get_le(size_bytes, sizeof size_bytes);

@@ -4,7 +4,7 @@
 // A package is one raw DEFLATE stream (no zlib or gzip wrapper, nothing after
 // the final block) of records laid end to end, integers little-endian:
 //
-//   kind   1 byte   kFileRecord or kFolderRecord
+//   kind   1 byte   what the record is (RecordKind)
 //   length 2 bytes  N, length of the name
 //   name   N bytes  path below the installation folder, UTF-8, "/"-separated
 //   size   8 bytes  S (files only)
@@ -15,7 +15,7 @@
 // each folder's entries are sorted by the bytes of their names and a folder's
 // record comes right before its contents.
 //
-// The reader takes every kind other than kFolderRecord for a file, and refuses
+// The reader takes every kind byte other than a folder's for a file, and refuses
 // a name that name_is_safe() refuses; the writer writes only the two kinds,
 // and only names that Windows can hold (stricter, see tools/product_names.h).
 //
@@ -32,8 +32,24 @@
 
 namespace package_format {
 
-inline constexpr std::uint8_t kFileRecord = 0;
-inline constexpr std::uint8_t kFolderRecord = 1;
+// What a record is, as the installer tells records apart; its value is the
+// record's kind byte.
+enum class RecordKind : std::uint8_t {
+  kFile = 0,
+  kFolder = 1,
+};
+
+// The kind a record's kind byte stands for: a folder for the folder's byte,
+// a file for every other byte, so that an installer meeting a kind of a
+// later package still writes the record's contents.
+constexpr RecordKind kind_of(std::uint8_t byte) {
+  return byte == static_cast<std::uint8_t>(RecordKind::kFolder) ? RecordKind::kFolder
+                                                                : RecordKind::kFile;
+}
+
+// The kind bytes the writer writes.
+inline constexpr std::uint8_t kFileRecord = static_cast<std::uint8_t>(RecordKind::kFile);
+inline constexpr std::uint8_t kFolderRecord = static_cast<std::uint8_t>(RecordKind::kFolder);
 
 // Widths of the fields that follow the kind, and the longest name.
 inline constexpr std::size_t kNameLengthBytes = 2;
@@ -54,11 +70,11 @@ bool name_is_safe(std::string_view name);
 // stored (neither its UTF-8 nor its rules checked) and, for a file, the size
 // of the contents that follow.
 struct RecordHeader {
-  std::uint8_t kind = kFileRecord;
+  std::uint8_t kind = kFileRecord;  // the byte as stored
   std::string name;
   std::uint64_t size = 0;  // 0 for a folder
 
-  bool is_folder() const { return kind == kFolderRecord; }
+  RecordKind record_kind() const { return kind_of(kind); }
 };
 
 // Where the record reader takes its bytes from: reads up to `size` bytes into

@@ -57,6 +57,39 @@ std::string name_after_root(std::string_view p, size_t root, IsSep is_sep) {
 
 }  // namespace
 
+std::size_t windows_volume_root_length(std::string_view p) {
+  const auto is_drive = [](std::string_view s) {
+    return s.size() >= 3 && is_ascii_letter(s[0]) && s[1] == ':' && is_win_sep(s[2]);
+  };
+  // "server\share" and the separator after it, from `from`; 0 without both.
+  const auto share_end = [&p](std::size_t from) -> std::size_t {
+    std::size_t i = from;
+    while (i < p.size() && !is_win_sep(p[i])) ++i;
+    if (i == from || i == p.size()) return 0;
+    const std::size_t share = ++i;
+    while (i < p.size() && !is_win_sep(p[i])) ++i;
+    if (i == share) return 0;
+    return i < p.size() ? i + 1 : i;
+  };
+  if (is_drive(p)) return 3;
+  if (p.size() < 3 || !is_win_sep(p[0]) || !is_win_sep(p[1])) return 0;
+  if (p.size() >= 4 && (p[2] == '?' || p[2] == '.') && is_win_sep(p[3])) {
+    const std::string_view rest = p.substr(4);
+    if (is_drive(rest)) return 7;
+    if (rest.size() >= 4 && (rest[0] == 'U' || rest[0] == 'u') &&
+        (rest[1] == 'N' || rest[1] == 'n') && (rest[2] == 'C' || rest[2] == 'c') &&
+        is_win_sep(rest[3])) {
+      return share_end(8);
+    }
+    // A device or a volume by its name: "\\?\Volume{...}\".
+    std::size_t i = 4;
+    while (i < p.size() && !is_win_sep(p[i])) ++i;
+    if (i == 4) return 0;
+    return i < p.size() ? i + 1 : i;
+  }
+  return share_end(2);
+}
+
 std::string windows_join(std::string_view base, std::string_view name) {
   std::string out(base);
   const bool bare_drive = base.size() == 2 && is_ascii_letter(base[0]) && base[1] == ':';

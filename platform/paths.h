@@ -2,6 +2,7 @@
 // Windows rules can be checked on any machine.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ std::string windows_join(std::string_view base, std::string_view name);
 // separators stay as written; relative and drive-relative forms stay
 // relative. Only a path that begins exactly with "\\?\" is taken as it is.
 std::string windows_folder_as_created(std::string_view path);
+
+// Length of the root of a volume that the full Windows path `path` begins
+// with, its separator included when it has one: "C:\" (3), "\\server\share\",
+// "\\?\C:\" and "\\.\C:\" (7), "\\?\UNC\server\share\", "\\?\Volume{...}\". 0
+// when the path has none: relative and drive-relative forms, "\" alone, a
+// UNC path without its share.
+std::size_t windows_volume_root_length(std::string_view path);
 
 // The POSIX join: "/" between them unless `base` is empty or ends with "/".
 std::string posix_join(std::string_view base, std::string_view name);

@@ -173,7 +173,7 @@ PackageFacts inspect_package(const fs::path& package, bool list) {
     }
     if (header.name.empty()) refuse("record with an empty name");
     order.check(header.kind, header.name);
-    if (header.is_folder()) {
+    if (header.record_kind() == package_format::RecordKind::kFolder) {
       ++facts.folders;
       if (list) std::printf("dir  %12s %s\n", "", header.name.c_str());
       continue;

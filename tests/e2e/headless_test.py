@@ -93,58 +93,86 @@ def main():
     return c.finish()
 
 
+# The accounts of the links' cases: root (what a deployment tool runs as), a
+# standard user who runs the installer, and another standard user.
+ROOT, USER, OTHER = 0, 65534, 65533
+
+
 def planted_links(prog, work, c):
-    """A folder that someone else made first may hold links leading anywhere.
-    Run by root (what a deployment tool is), the installation passes through
-    none of them and writes nothing outside the target; run by a standard
-    user, whose links they are, it follows them."""
+    """Links anywhere from the root to the last name: followed when the user
+    who runs the installation or root made them, refused when another user
+    did, whoever runs it; nothing is then written where they lead."""
+    setpriv = shutil.which("setpriv")
+    if not setpriv:
+        c.check(False, "setpriv, to run as a standard user")
+        return
     base = h.fresh_dir(os.path.join(work, "liens"))
     os.chmod(base, 0o777)
-    standard_user = shutil.which("setpriv")
     cases = [
-        # (link below the target, leads to a folder, first words of the refusal)
-        ("ressources", True, "Impossible de créer {target}/ressources : "),
-        ("LISEZMOI.txt", False, "Impossible d'écrire {target}/LISEZMOI.txt : "),
+        # (runs as, where the link stands, its owner)
+        (ROOT, "target", USER),
+        (ROOT, "on the way", USER),
+        (ROOT, "target", ROOT),
+        (USER, "target", USER),
+        (ROOT, "ressources", USER),
+        (ROOT, "ressources", ROOT),
+        (USER, "ressources", OTHER),
+        (USER, "ressources", USER),
+        (USER, "LISEZMOI.txt", ROOT),
+        (ROOT, "LISEZMOI.txt", USER),
     ]
-    for link, to_folder, refusal in cases:
-        for who in ("root", "standard user"):
-            if who == "standard user" and not standard_user:
-                continue
-            case = h.fresh_dir(os.path.join(base, "%s %s" % (link, who.split()[0])))
-            os.chmod(case, 0o777)
-            outside = os.path.join(case, "ailleurs")
-            os.mkdir(outside)
-            precious = os.path.join(outside, "precieux.txt")
-            with open(precious, "wb") as f:
-                f.write(b"someone else's file")
+    for runner, where, owner in cases:
+        name = "%s, %s a link of %s" % ("root" if runner == ROOT else "standard user", where,
+                                         {ROOT: "root", USER: "the user", OTHER: "another user"}[owner])
+        case = h.fresh_dir(os.path.join(base, "%d %s %d" % (runner, where, owner)))
+        # Where links lead: a folder holding somebody's file.
+        elsewhere = os.path.join(case, "ailleurs")
+        os.mkdir(elsewhere)
+        precious = os.path.join(elsewhere, "precieux.txt")
+        with open(precious, "wb") as f:
+            f.write(b"someone else's file")
+        if where == "target":
+            link = target = os.path.join(case, "KORVEL")
+        elif where == "on the way":
+            link = os.path.join(case, "partage")
+            target = os.path.join(link, "KORVEL")
+        else:
             target = os.path.join(case, "KORVEL")
             os.mkdir(target)
-            os.symlink(outside if to_folder else precious, os.path.join(target, link))
-            for folder in (case, outside, target):
-                os.chmod(folder, 0o777)
-            os.chmod(precious, 0o666)
-            env = prog.environment({UNATTENDED: target})
-            command = [prog.path]
-            if who == "standard user":
-                command = [standard_user, "--reuid=65534", "--regid=65534", "--clear-groups",
-                           prog.path]
-            r = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               stdin=subprocess.DEVNULL, timeout=300)
-            line = r.stdout.decode("utf-8", "replace")
-            written = h.files_below(outside)
-            if who == "root":
-                c.check(r.returncode == 1 and line.startswith(refusal.format(target=target))
-                        and "lien" in line and line.count("\n") == 1,
-                        "root, %s a link: refused with its line" % link, repr(line))
-                c.check(written == ["precieux.txt"] and
-                        h.read(precious) == b"someone else's file",
-                        "root, %s a link: nothing written outside the target" % link,
-                        repr(written))
-            else:
-                c.check(r.returncode == 0 and line == summary(SAMPLE_FILES, 0),
-                        "standard user, %s a link: installs" % link, repr(line))
-                c.check(len(written) > 1 if to_folder else h.read(precious) != b"someone else's file",
-                        "standard user, %s a link: followed" % link, repr(written))
+            link = os.path.join(target, where)
+        os.symlink(precious if where.endswith(".txt") else elsewhere, link)
+        os.lchown(link, owner, owner)
+        for folder in (case, elsewhere) + ((target,) if os.path.isdir(target) and
+                                           not os.path.islink(target) else ()):
+            os.chmod(folder, 0o777)
+        os.chmod(precious, 0o666)
+        command = [prog.path]
+        if runner != ROOT:
+            command = [setpriv, "--reuid=%d" % runner, "--regid=%d" % runner, "--clear-groups",
+                       prog.path]
+        r = subprocess.run(command, env=prog.environment({UNATTENDED: target}),
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           stdin=subprocess.DEVNULL, timeout=300)
+        line = r.stdout.decode("utf-8", "replace")
+        written = h.files_below(elsewhere)
+        untouched = written == ["precieux.txt"] and h.read(precious) == b"someone else's file"
+        if owner in (ROOT, runner):
+            c.check(r.returncode == 0 and line == summary(SAMPLE_FILES, 0),
+                    "%s: installs" % name, repr(line))
+            followed = (h.read(precious) != b"someone else's file" if where.endswith(".txt")
+                        else len(written) > 1)
+            c.check(followed, "%s: followed" % name, repr(written[:3]))
+            continue
+        reason = p.UNTRUSTED_LINK.format(link)
+        if where in ("target", "on the way"):
+            expected = p.TARGET_NOT_CREATED.format(target, reason)
+        elif where == "ressources":
+            expected = p.FOLDER_NOT_CREATED.format(link, reason)
+        else:
+            expected = p.FILE_NOT_WRITTEN.format(link, reason)
+        c.check(r.returncode == 1 and line == expected + "\n", "%s: refused with its line" % name,
+                repr(line))
+        c.check(untouched, "%s: nothing written where it leads" % name, repr(written[:3]))
 
 
 def trailing_spaces_and_dots(prog, work, c):

@@ -86,6 +86,17 @@ def summary(written, kept):
     return "%d fichiers écrits, %d symboles conservés\n" % (written, kept)
 
 
+# The installation's messages, "{}" where a value goes.
+TARGET_NOT_CREATED = "Impossible de créer le dossier {} : {}"
+FOLDER_NOT_CREATED = "Impossible de créer {} : {}"
+FILE_NOT_WRITTEN = "Impossible d'écrire {} : {}"
+# The reason given for a link that another user made, at the path given.
+UNTRUSTED_LINK = ("{} est un lien créé par un autre utilisateur ; l'installation ne passe que par "
+                  "les liens de l'utilisateur qui l'exécute ou d'un administrateur")
+# What a new file is written under until it is complete.
+PARTIAL_SUFFIX = ".korvel-partiel"
+
+
 # ---------------------------------------------------------------------------
 # The shortcut's PowerShell command line
 

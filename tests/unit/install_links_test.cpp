@@ -1,15 +1,20 @@
-// Links standing below the target folder: an elevated installation (links
-// refused) passes through none of them and writes nothing outside the target;
-// a standard user's installation (links followed) goes where the user's own
-// links lead, as it always has.
+// Links on the way to the target and below it. Whoever runs the installation,
+// a link is followed when the running user or an administrator (root) made
+// it, and refused when another user did: nothing is then written where it
+// leads. A file that has other names (hard links) is written in place only
+// by a standard user's installation.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 
 #include "engine/install.h"
-#include "platform/fs.h"
+#include "platform/target_tree.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -30,17 +35,6 @@ std::string failure(const InstallOutcome& o) {
   return f ? f->message : "(success)";
 }
 
-// Every file below `root` with its contents.
-std::map<std::string, std::string> contents_below(const fs::path& root) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      found[fs::relative(entry.path(), root).generic_string()] = test::read_file(entry.path());
-    }
-  }
-  return found;
-}
-
 const std::vector<test::Record> kProduct = {
     test::file("vantorel.exe", "MZ program"),
     test::file("LISEZMOI.txt", "bonjour"),
@@ -52,9 +46,9 @@ const std::vector<test::Record> kProduct = {
 
 // A hard link below the target shares its contents with a file elsewhere:
 // written in place, that other file would change too.
-TEST(InstallLinksTest, FileWithOtherNamesIsWrittenInPlaceOnlyWhenLinksAreFollowed) {
-  for (const LinkRule rule : {LinkRule::kFollow, LinkRule::kRefuse}) {
-    SCOPED_TRACE(rule == LinkRule::kFollow ? "followed" : "refused");
+TEST(InstallLinksTest, FileWithOtherNamesIsWrittenInPlaceOnlyByAStandardUser) {
+  for (const LinkRule rule : {LinkRule::kStandardUser, LinkRule::kElevated}) {
+    SCOPED_TRACE(rule == LinkRule::kStandardUser ? "standard user" : "elevated");
     test::ScratchDir scratch;
     const fs::path outside = scratch.path() / "ailleurs" / "precieux.txt";
     test::write_file(outside, "someone else's file");
@@ -63,34 +57,76 @@ TEST(InstallLinksTest, FileWithOtherNamesIsWrittenInPlaceOnlyWhenLinksAreFollowe
     const std::string target = scratch.sub("KORVEL");
 
     const InstallOutcome outcome = install_with(rule, kProduct, target);
-    if (rule == LinkRule::kFollow) {
+    if (rule == LinkRule::kStandardUser) {
       EXPECT_EQ(failure(outcome), "(success)");
       EXPECT_EQ(test::read_file(outside), "bonjour");
     } else {
-      const std::string message = failure(outcome);
-      EXPECT_TRUE(
-          message.starts_with("Impossible d'écrire " + scratch.sub("KORVEL/LISEZMOI.txt") + " : "))
-          << message;
-      EXPECT_NE(message.find("lien"), std::string::npos) << message;
+      EXPECT_EQ(failure(outcome), "Impossible d'écrire " + scratch.sub("KORVEL/LISEZMOI.txt") +
+                                      " : ce fichier porte aussi d'autres noms (liens physiques) ; "
+                                      "une installation avec les droits d'administrateur ne "
+                                      "l'écrit pas");
       EXPECT_EQ(test::read_file(outside), "someone else's file");
     }
   }
 }
 
 #ifndef _WIN32
+// Every file below `root` with its contents.
+std::map<std::string, std::string> contents_below(const fs::path& root) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      found[fs::relative(entry.path(), root).generic_string()] = test::read_file(entry.path());
+    }
+  }
+  return found;
+}
+
+// What the installation writes into an empty target.
+const std::map<std::string, std::string> kInstalled = {
+    {"vantorel.exe", "MZ program"},
+    {"LISEZMOI.txt", "bonjour"},
+    {"ressources/aide/index.html", "<html>"},
+    {"symboles/Porte.sym", "porte v2"},
+};
+
+// The account that plants the other user's links.
+constexpr uid_t kOtherUser = 65534;
+
+// A symbolic link at `link` to `to`, made by the running user (root here) or
+// handed to another user.
+void plant(const fs::path& to, const fs::path& link, bool to_folder, bool other_user) {
+  if (to_folder) {
+    fs::create_directory_symlink(to, link);
+  } else {
+    fs::create_symlink(to, link);
+  }
+  if (other_user) {
+    ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0) << link;
+  }
+}
+
+// The reason a refusal gives for another user's link at `link`.
+std::string untrusted(const std::string& link) {
+  return link +
+         " est un lien créé par un autre utilisateur ; l'installation ne passe que par les liens "
+         "de l'utilisateur qui l'exécute ou d'un administrateur";
+}
+
 // What a symbolic link planted in the target folder does to an installation:
-// the name of the link, whether it leads to a folder, and the message that an
-// elevated installation ends with (its first words; the reason follows).
+// where it stands, whether it leads to a folder, the message that refuses
+// another user's link (its first words; the reason follows), and what an
+// own link leads the installation to write outside.
 struct Planted {
   const char* what;
   const char* link;  // below the target
   bool to_folder;
-  const char* refusal;  // "" when even an elevated installation succeeds
-  // Under the outside folder after an installation that follows links.
+  const char* refusal;  // "" when even another user's link is no obstacle
   std::map<std::string, std::string> followed_outside;
 };
 
-TEST(InstallLinksTest, SymbolicLinksBelowTheTarget) {
+TEST(InstallLinksTest, SymbolicLinksBelowTheTargetAreJudgedByTheirOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a link to another user takes root";
   const std::string original = "someone else's file";
   const Planted cases[] = {
       {"a folder of the product",
@@ -111,7 +147,8 @@ TEST(InstallLinksTest, SymbolicLinksBelowTheTarget) {
       {"the program",
        "vantorel.exe",
        false,
-       "KORVEL est peut-être ouvert",
+       "KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n({}vantorel.exe"
+       " : ",
        {{"precieux.txt", "MZ program"}}},
       // A shared library of symbols is a user's own link; the files missing
       // there are added, the user's own are kept.
@@ -125,54 +162,107 @@ TEST(InstallLinksTest, SymbolicLinksBelowTheTarget) {
       {"a symbol file", "symboles/Porte.sym", false, "", {{"precieux.txt", original}}},
   };
   for (const Planted& c : cases) {
-    for (const LinkRule rule : {LinkRule::kFollow, LinkRule::kRefuse}) {
-      SCOPED_TRACE(std::string(c.what) + (rule == LinkRule::kFollow ? ", followed" : ", refused"));
-      test::ScratchDir scratch;
-      const fs::path outside = scratch.path() / "ailleurs";
-      test::write_file(outside / "precieux.txt", original);
-      const fs::path root = scratch.path() / "KORVEL";
-      const fs::path link = root / c.link;
-      fs::create_directories(link.parent_path());
-      if (c.to_folder) {
-        fs::create_directory_symlink(outside, link);
-      } else {
-        fs::create_symlink(outside / "precieux.txt", link);
-      }
+    for (const LinkRule rule : {LinkRule::kStandardUser, LinkRule::kElevated}) {
+      for (const bool other_user : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (other_user ? ", another user's" : ", own") +
+                     (rule == LinkRule::kStandardUser ? ", standard user" : ", elevated"));
+        test::ScratchDir scratch;
+        const fs::path outside = scratch.path() / "ailleurs";
+        test::write_file(outside / "precieux.txt", original);
+        const fs::path root = scratch.path() / "KORVEL";
+        const fs::path link = root / c.link;
+        fs::create_directories(link.parent_path());
+        plant(c.to_folder ? outside : outside / "precieux.txt", link, c.to_folder, other_user);
 
-      const InstallOutcome outcome = install_with(rule, kProduct, scratch.sub("KORVEL"));
-      if (rule == LinkRule::kFollow || *c.refusal == '\0') {
-        EXPECT_EQ(failure(outcome), "(success)");
-        const auto expected = rule == LinkRule::kFollow
-                                  ? c.followed_outside
-                                  : std::map<std::string, std::string>{{"precieux.txt", original}};
-        EXPECT_EQ(contents_below(outside), expected);
-      } else {
-        std::string refusal = c.refusal;
-        if (const auto at = refusal.find("{}"); at != std::string::npos) {
-          refusal.replace(at, 2, scratch.sub("KORVEL") + "/");
+        const InstallOutcome outcome = install_with(rule, kProduct, scratch.sub("KORVEL"));
+        if (!other_user || *c.refusal == '\0') {
+          EXPECT_EQ(failure(outcome), "(success)");
+          const auto expected = other_user
+                                    ? std::map<std::string, std::string>{{"precieux.txt", original}}
+                                    : c.followed_outside;
+          EXPECT_EQ(contents_below(outside), expected);
+        } else {
+          std::string refusal = c.refusal;
+          refusal.replace(refusal.find("{}"), 2, scratch.sub("KORVEL") + "/");
+          EXPECT_EQ(failure(outcome), refusal + untrusted(scratch.sub("KORVEL/") + c.link) +
+                                          (std::string(c.link) == "vantorel.exe" ? ")" : ""));
+          // Nothing written outside, and the link itself still stands.
+          EXPECT_EQ(contents_below(outside),
+                    (std::map<std::string, std::string>{{"precieux.txt", original}}));
+          EXPECT_TRUE(fs::is_symlink(link));
         }
-        const std::string message = failure(outcome);
-        EXPECT_TRUE(message.starts_with(refusal)) << message;
-        EXPECT_NE(message.find("lien"), std::string::npos) << message;
-        // Nothing written outside, and the link itself still stands.
-        EXPECT_EQ(contents_below(outside),
-                  (std::map<std::string, std::string>{{"precieux.txt", original}}));
-        EXPECT_TRUE(fs::is_symlink(link));
       }
     }
   }
 }
 
-// The target as given may itself be a link: only what lies below it is
-// guarded.
-TEST(InstallLinksTest, TargetThatIsALinkIsInstalledInto) {
-  test::ScratchDir scratch;
-  fs::create_directories(scratch.path() / "vrai");
-  fs::create_directory_symlink(scratch.path() / "vrai", scratch.path() / "KORVEL");
-  const InstallOutcome outcome = install_with(LinkRule::kRefuse, kProduct, scratch.sub("KORVEL"));
-  EXPECT_EQ(failure(outcome), "(success)");
-  EXPECT_EQ(test::read_file(scratch.path() / "vrai" / "ressources" / "aide" / "index.html"),
-            "<html>");
+// The target itself, or a folder on the way to it, may be a link: the
+// installation goes where it leads when the link is the user's own or an
+// administrator's, and writes nothing anywhere when it is another user's.
+TEST(InstallLinksTest, LinksOnTheWayToTheTargetAreJudgedByTheirOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a link to another user takes root";
+  struct Case {
+    const char* what;
+    const char* link;     // below the scratch folder, to the folder "vrai"
+    const char* target;   // below the scratch folder
+    const char* reached;  // below "vrai", where the files go
+  };
+  const Case cases[] = {
+      {"the target", "KORVEL", "KORVEL", ""},
+      {"a folder on the way", "partage", "partage/KORVEL", "KORVEL"},
+      {"a folder on the way to a missing target", "partage", "partage/a/b/KORVEL", "a/b/KORVEL"},
+  };
+  for (const Case& c : cases) {
+    for (const LinkRule rule : {LinkRule::kStandardUser, LinkRule::kElevated}) {
+      for (const bool other_user : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (other_user ? ", another user's" : ", own") +
+                     (rule == LinkRule::kStandardUser ? ", standard user" : ", elevated"));
+        test::ScratchDir scratch;
+        fs::create_directories(scratch.path() / "vrai");
+        test::write_file(scratch.path() / "vrai" / "precieux.txt", "someone else's file");
+        plant(scratch.path() / "vrai", scratch.path() / c.link, true, other_user);
+
+        const InstallOutcome outcome = install_with(rule, kProduct, scratch.sub(c.target));
+        std::map<std::string, std::string> expected = {{"precieux.txt", "someone else's file"}};
+        if (other_user) {
+          EXPECT_EQ(failure(outcome), "Impossible de créer le dossier " + scratch.sub(c.target) +
+                                          " : " + untrusted(scratch.sub(c.link)));
+        } else {
+          EXPECT_EQ(failure(outcome), "(success)");
+          for (const auto& [name, contents] : kInstalled) {
+            expected[(fs::path(c.reached) / name).generic_string()] = contents;
+          }
+        }
+        EXPECT_EQ(contents_below(scratch.path() / "vrai"), expected);
+      }
+    }
+  }
+}
+
+// A trusted link is followed by what it says, relative to its own folder,
+// through further links, each judged in turn.
+TEST(InstallLinksTest, TrustedLinksLeadThroughRelativeAndChainedLinks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a link to another user takes root";
+  for (const bool other_user : {false, true}) {
+    SCOPED_TRACE(other_user ? "another user's link at the end" : "own links only");
+    test::ScratchDir scratch;
+    fs::create_directories(scratch.path() / "vrai");
+    fs::create_directories(scratch.path() / "depot");
+    // KORVEL -> depot/relais (relative) -> ../vrai (another user's, or own)
+    plant("depot/relais", scratch.path() / "KORVEL", true, false);
+    plant("../vrai", scratch.path() / "depot" / "relais", true, other_user);
+
+    const InstallOutcome outcome =
+        install_with(LinkRule::kElevated, kProduct, scratch.sub("KORVEL"));
+    if (other_user) {
+      EXPECT_EQ(failure(outcome), "Impossible de créer le dossier " + scratch.sub("KORVEL") +
+                                      " : " + untrusted(scratch.sub("depot/relais")));
+      EXPECT_TRUE(fs::is_empty(scratch.path() / "vrai"));
+    } else {
+      EXPECT_EQ(failure(outcome), "(success)");
+      EXPECT_EQ(contents_below(scratch.path() / "vrai"), kInstalled);
+    }
+  }
 }
 #endif
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/fs.h"
+#include "platform/target_tree.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace platform {
 // How the test listings name the rule a case runs under.
 void PrintTo(LinkRule rule, std::ostream* out) {
-  *out << (rule == LinkRule::kFollow ? "links followed" : "links refused");
+  *out << (rule == LinkRule::kStandardUser ? "a standard user's" : "an elevated one");
 }
 }  // namespace platform
 
@@ -41,9 +41,8 @@ InstallRun install_with(platform::LinkRule links, const std::vector<std::uint8_t
   return {outcome, progress.load(), repaint.at_once()};
 }
 
-// Every installation behaves alike whether links below the target are
-// followed (a standard user's run) or refused (an elevated one), where no
-// link stands in the way.
+// Every installation behaves alike, a standard user's or an elevated one,
+// where no link stands in the way.
 class InstallTest : public ::testing::TestWithParam<platform::LinkRule> {
  protected:
   InstallRun install(const std::vector<std::uint8_t>& package, const std::string& target) {
@@ -53,7 +52,7 @@ class InstallTest : public ::testing::TestWithParam<platform::LinkRule> {
 class InstallRaceTest : public InstallTest {};
 
 std::string rule_name(const ::testing::TestParamInfo<platform::LinkRule>& info) {
-  return info.param == platform::LinkRule::kFollow ? "LinksFollowed" : "LinksRefused";
+  return info.param == platform::LinkRule::kStandardUser ? "StandardUser" : "Elevated";
 }
 
 std::string failure(const InstallOutcome& o) {
@@ -514,12 +513,12 @@ TEST_P(InstallRaceTest, TwoInstallationsShareTheSymbolFilesWithoutTruncatingThem
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinkRules, InstallTest,
-                         ::testing::Values(platform::LinkRule::kFollow,
-                                           platform::LinkRule::kRefuse),
+                         ::testing::Values(platform::LinkRule::kStandardUser,
+                                           platform::LinkRule::kElevated),
                          rule_name);
 INSTANTIATE_TEST_SUITE_P(BothLinkRules, InstallRaceTest,
-                         ::testing::Values(platform::LinkRule::kFollow,
-                                           platform::LinkRule::kRefuse),
+                         ::testing::Values(platform::LinkRule::kStandardUser,
+                                           platform::LinkRule::kElevated),
                          rule_name);
 
 }  // namespace

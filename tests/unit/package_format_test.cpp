@@ -64,7 +64,7 @@ TEST(PackageFormatTest, ReadsRecordHeaders) {
     EXPECT_EQ(pkg::read_record_header(source.reader(), &header, &at_end), std::nullopt);
     EXPECT_FALSE(at_end);
     EXPECT_EQ(header.kind, c.kind);
-    EXPECT_EQ(header.is_folder(), c.kind == 1);
+    EXPECT_EQ(header.record_kind() == package_format::RecordKind::kFolder, c.kind == 1);
     EXPECT_EQ(header.name, c.name);
     EXPECT_EQ(header.size, c.size);
     EXPECT_EQ(source.bytes.size() - source.at, c.left);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/fs.h"
+#include "platform/target_tree.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -94,8 +94,10 @@ bool read_only_files_are_enforced() {
     std::filesystem::permissions(
         probe, std::filesystem::perms::all & ~std::filesystem::perms::owner_write &
                    ~std::filesystem::perms::group_write & ~std::filesystem::perms::others_write);
+    platform::TargetTree tree(scratch.str(), platform::LinkRule::kStandardUser);
     platform::FileWriter writer;
-    return writer.create(scratch.sub("lecture-seule")).has_value();
+    return tree.make_folder("").has_value() ||
+           tree.replace_file("lecture-seule", writer).has_value();
   }();
   return enforced;
 }

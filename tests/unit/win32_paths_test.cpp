@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/target_tree.h"
 #include "platform/win32_util.h"
 #include "test_support.h"
 
@@ -61,15 +62,16 @@ TEST(Win32PathsTest, RelativeTargetUnderADeepCurrentFolderInstalls) {
     GTEST_SKIP() << "this system keeps the current folder within MAX_PATH";
   }
   const auto wide = platform::win32::widen_path("KORVEL");
-  const std::optional<std::string> error = platform::create_dir_all("KORVEL");
+  platform::TargetTree tree("KORVEL", platform::LinkRule::kStandardUser);
+  const platform::MaybeFileError error = tree.make_folder("");
   platform::FileWriter file;
-  const std::optional<std::string> open_error = file.create("KORVEL\\vantorel.exe");
+  const platform::MaybeFileError open_error = tree.replace_file("vantorel.exe", file);
   file.close();
   SetCurrentDirectoryW(before.c_str());
   ASSERT_TRUE(wide);
   EXPECT_EQ(*wide, L"\\\\?\\" + deep.wstring() + L"\\KORVEL");
-  EXPECT_FALSE(error) << *error;
-  EXPECT_FALSE(open_error) << *open_error;
+  EXPECT_FALSE(error) << error->text;
+  EXPECT_FALSE(open_error) << open_error->text;
   EXPECT_TRUE(fs::is_regular_file(verbatim(deep / L"KORVEL" / L"vantorel.exe")));
 }
 
