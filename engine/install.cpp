@@ -80,8 +80,7 @@ MaybeFailure place_symbol_file(Installation& run, const Placed& at) {
   if (auto failure = copy_contents(run, at, file)) {
     if (!file.discard()) {
       failure->message +=
-          format_message(messages::kPartialFileLeft,
-                         platform::lossy_utf8(platform::path_join(run.folder, file.temporary())));
+          format_message(messages::kPartialFileLeft, platform::lossy_utf8(file.temporary()));
     }
     return failure;
   }

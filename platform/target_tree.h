@@ -77,7 +77,8 @@ class NewFileWriter {
   // Harmless when there is nothing to remove.
   bool discard();
 
-  // The temporary's name below the tree's folder, for a message.
+  // The temporary's path (the tree's folder joined with its name below it),
+  // for a message.
   const std::string& temporary() const { return temporary_; }
 
  private:
@@ -86,7 +87,7 @@ class NewFileWriter {
   std::intptr_t folder_ = -1;   // the tree's handle of the file's folder
   std::string temporary_name_;  // in the folder
   std::string final_name_;      // in the folder
-  std::string temporary_;       // below the tree's folder
+  std::string temporary_;       // its path
 };
 
 // The suffix of a new file's temporary name. A file of that name left by an

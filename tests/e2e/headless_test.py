@@ -13,7 +13,8 @@ from product import SAMPLE_BYTES, SAMPLE_FILES, SAMPLE_SYMBOLS, UNATTENDED, summ
 
 
 def main():
-    a = h.arguments("program", "runner", "work")
+    a = h.arguments("program", "runner", "work",
+                    cut_shim="a library preloaded to end the installer in a new symbol file")
     prog = h.Program(a.program, a.runner)
     work = h.fresh_dir(os.path.join(a.work, "headless"))
     c = h.Checks()
@@ -85,6 +86,7 @@ def main():
         r = prog.run(cwd=here, unset=[UNATTENDED, "DISPLAY", "WAYLAND_DISPLAY"], timeout=30)
         c.check(r.stdout == b"", "no variable: nothing on stdout", repr(r.stdout))
 
+    killed_in_a_symbol_file(prog, work, a.cut_shim, c)
     if prog.windows:
         running_program(prog, work, target, c)
         trailing_spaces_and_dots(prog, work, c)
@@ -215,6 +217,50 @@ def trailing_spaces_and_dots(prog, work, c):
     c.check(r.returncode == 1 and r.stdout.decode("utf-8", "replace").startswith(
         "Impossible de créer le dossier %s : " % bad), "uncreatable target named as given",
         repr(r.stdout))
+
+
+def killed_in_a_symbol_file(prog, work, shim, c):
+    """Whatever ends the process (here a kill in the middle of a new symbol
+    file), a symbol file stands at its name complete or not at all; the
+    next installation writes the one that was cut, over the unfinished copy
+    the killed one left."""
+    target = h.fresh_dir(os.path.join(work, "tue"))
+    mark = os.path.join(work, "tue.arret")
+    if os.path.exists(mark):
+        os.remove(mark)
+    # Ended some way into the new symbol files: those before it are complete.
+    env = {UNATTENDED: prog.os_path(target), "LD_PRELOAD": shim, "KORVEL_TEST_ARRET": mark,
+           "KORVEL_TEST_PASSER": "10",
+           # A sanitized native build wants its own runtime first.
+           "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+    with prog.started(work, env_extra=env) as proc:
+        stopped = h.wait_for_file(mark, limit=120)
+        c.check(stopped, "kill in a symbol file: the installation reached one")
+        proc.kill()
+        proc.wait()
+    if not stopped:
+        return
+    partial = [f for f in h.files_below(target) if f.endswith(p.PARTIAL_SUFFIX)]
+    cut = [f[:-len(p.PARTIAL_SUFFIX)] for f in partial]
+    c.check(len(cut) == 1 and cut[0].startswith("symboles/")
+            and not os.path.exists(os.path.join(target, cut[0])),
+            "kill in a symbol file: only its unfinished copy, nothing at its name", repr(partial))
+    if len(cut) != 1:
+        return
+    done_before = [f for f in h.files_below(target) if f.startswith("symboles/")
+                   and not f.endswith(p.PARTIAL_SUFFIX)]
+    r = prog.run({UNATTENDED: prog.os_path(target)})
+    kept = len(done_before)
+    c.check(kept > 0 and r.returncode == 0
+            and r.stdout == summary(SAMPLE_FILES - kept, kept).encode(),
+            "kill in a symbol file: the next run keeps the %d finished ones" % kept,
+            repr(r.stdout))
+    reference = h.fresh_dir(os.path.join(work, "reference"))
+    prog.run({UNATTENDED: prog.os_path(reference)})
+    c.check(h.read(os.path.join(target, cut[0])) == h.read(os.path.join(reference, cut[0])),
+            "kill in a symbol file: the next run writes it whole", cut[0])
+    left = [f for f in h.files_below(target) if f.endswith(p.PARTIAL_SUFFIX)]
+    c.check(not left, "kill in a symbol file: no unfinished copy left", repr(left))
 
 
 def running_program(prog, work, installed, c):

@@ -5,14 +5,19 @@
 // by a standard user's installation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "engine/install.h"
 #include "platform/target_tree.h"
 #include "test_support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
@@ -263,6 +268,110 @@ TEST(InstallLinksTest, TrustedLinksLeadThroughRelativeAndChainedLinks) {
       EXPECT_EQ(contents_below(scratch.path() / "vrai"), kInstalled);
     }
   }
+}
+
+// A symbol file whose writing fails is taken away through its folder's
+// descriptor, and only while its name still denotes it, never by a path
+// that leads elsewhere by then: here the disk fills up during the symbol
+// files while another user exchanges the symbols folder, again and again,
+// with a link of theirs to a folder of files named like the product's.
+TEST(InstallLinksTest, FullDiskWhileTheSymbolsFolderIsExchangedDeletesNothingOutside) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk and handing a link over take root";
+  test::ScratchDir scratch;
+  const fs::path disk = scratch.path() / "disque";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "this machine mounts no tmpfs here";
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+
+  constexpr int kSymbols = 40;  // 40 of 16 KiB: the disk fills among them
+  const std::string contents(16 * 1024, 's');
+  std::vector<test::Record> records = {test::file("vantorel.exe", "MZ"), test::dir("symboles")};
+  const fs::path outside = scratch.path() / "ailleurs";
+  std::map<std::string, std::string> precious;
+  for (int i = 0; i < kSymbols; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".sym";
+    records.push_back(test::file("symboles/" + name, contents));
+    precious[name] = "someone else's " + name;
+    precious[name + ".korvel-partiel"] = "someone else's too";
+  }
+  for (const auto& [name, text] : precious) test::write_file(outside / name, text);
+  const auto package = test::package(records);
+  const fs::path target = disk / "KORVEL";
+  fs::create_directories(target / "symboles");
+  plant(outside, target / "leurre", true, true);
+
+  int failed = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    // The exchanges go on while the installation runs, and stop before the
+    // round is looked at.
+    std::atomic<bool> done{false};
+    std::thread exchanger([&] {
+      const std::string a = (target / "symboles").string(), b = (target / "leurre").string();
+      while (!done.load()) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    });
+    ProgressCounter progress;
+    test::RecordingRepaint repaint;
+    const InstallOutcome outcome = install_package(package, target.string(), progress, repaint,
+                                                   StopRequest::never(), LinkRule::kElevated);
+    done.store(true);
+    exchanger.join();
+    failed += std::holds_alternative<InstallFailure>(outcome) ? 1 : 0;
+    EXPECT_TRUE(contents_below(outside) == precious);
+    // The symbols folder, under whichever name it stands now: its symbol
+    // files are complete or absent, and no unfinished one is left. They go,
+    // so that the next round fills the disk again.
+    for (const char* name : {"symboles", "leurre"}) {
+      const fs::path folder = target / name;
+      if (fs::is_symlink(folder)) continue;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().extension(), ".sym") << entry.path();
+        EXPECT_TRUE(test::read_file(entry.path()) == contents) << entry.path();
+        fs::remove(entry.path());
+      }
+    }
+  }
+  // Some rounds met the full disk (the others the link).
+  EXPECT_GT(failed, 0);
+}
+
+// When the unfinished copy of a new symbol file cannot be taken away (its
+// name no longer denotes it: somebody moved it and put a file of theirs
+// there), the failure says which file is left, so that it can be deleted by
+// hand.
+TEST(InstallLinksTest, UnfinishedSymbolFileThatCannotBeRemovedIsNamed) {
+  test::ScratchDir scratch;
+  // A large file cut short halfway: long enough for the watcher below to act
+  // while it is written.
+  auto bytes = test::serialize(
+      {test::dir("symboles"), test::file("symboles/Porte.sym", std::string(64 << 20, 'p'))});
+  bytes.resize(bytes.size() - (32 << 20));
+  const auto package = test::deflate_raw(bytes.data(), bytes.size(), 1);
+  const fs::path partial = scratch.path() / "symboles" / "Porte.sym.korvel-partiel";
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done.load() && !fs::exists(partial)) std::this_thread::yield();
+    std::error_code ec;
+    fs::rename(partial, scratch.path() / "deplace", ec);
+    if (!ec) test::write_file(partial, "someone else's");
+  });
+  ProgressCounter progress;
+  test::RecordingRepaint repaint;
+  const InstallOutcome outcome = install_package(package, scratch.str(), progress, repaint);
+  done.store(true);
+  watcher.join();
+  EXPECT_EQ(failure(outcome), "Écriture de " + scratch.sub("symboles/Porte.sym") +
+                                  " interrompue : failed to fill whole buffer ; le fichier "
+                                  "incomplet " +
+                                  scratch.sub("symboles/Porte.sym.korvel-partiel") +
+                                  " n'a pas pu être supprimé : supprimez-le");
+  EXPECT_EQ(test::read_file(partial), "someone else's");
+  EXPECT_FALSE(fs::exists(scratch.path() / "symboles" / "Porte.sym"));
 }
 #endif
 

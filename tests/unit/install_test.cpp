@@ -223,6 +223,7 @@ TEST_P(InstallTest, ContentsEndingEarlyFailAndLeaveNoPartialSymbolFile) {
     // A symbol file is only written where nothing was: the partial copy is
     // removed so that the next installation writes it again.
     EXPECT_EQ(fs::exists(scratch.path() / fs::u8path(name)), name == "notice.txt");
+    EXPECT_FALSE(fs::exists(scratch.path() / fs::u8path(name + ".korvel-partiel")));
   }
 }
 

@@ -37,6 +37,37 @@ TEST(PathsTest, WindowsParentAndFileName) {
   }
 }
 
+// Where the walk to a target starts: the root of its volume, as the forms of
+// "File path formats on Windows systems" write it.
+TEST(PathsTest, WindowsVolumeRoot) {
+  const struct {
+    const char* path;
+    const char* root;
+  } cases[] = {
+      {"C:\\KORVEL", "C:\\"},
+      {"c:/KORVEL", "c:/"},
+      {"C:\\", "C:\\"},
+      {"\\\\serveur\\partage\\KORVEL", "\\\\serveur\\partage\\"},
+      {"\\\\serveur\\partage", "\\\\serveur\\partage"},
+      {"\\\\?\\C:\\KORVEL", "\\\\?\\C:\\"},
+      {"\\\\.\\D:\\KORVEL", "\\\\.\\D:\\"},
+      {"\\\\?\\UNC\\serveur\\partage\\KORVEL", "\\\\?\\UNC\\serveur\\partage\\"},
+      {"\\\\?\\Volume{0b2c}\\KORVEL", "\\\\?\\Volume{0b2c}\\"},
+      // No volume root: relative and drive-relative forms, a root of the
+      // current drive, a server without its share.
+      {"KORVEL", ""},
+      {"C:KORVEL", ""},
+      {"\\KORVEL", ""},
+      {"\\\\serveur", ""},
+      {"\\\\serveur\\", ""},
+      {"\\\\?\\UNC\\serveur", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::windows_volume_root_length(c.path), std::string(c.root).size()) << c.path;
+  }
+}
+
 // Windows' documented normalisation ("File path formats on Windows
 // systems"): the last name of a path not ending in a separator loses all
 // trailing spaces and periods; any name ending in a single period loses it;
