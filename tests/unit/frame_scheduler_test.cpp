@@ -1,3 +1,4 @@
+// ThreadSanitizer: these tests start threads.
 #include "window/state/frame_scheduler.h"
 
 #include <gtest/gtest.h>

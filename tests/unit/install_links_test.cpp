@@ -1,3 +1,4 @@
+// ThreadSanitizer: these tests start threads.
 // Links on the way to the target and below it. Whoever runs the installation,
 // a link is followed when the running user or an administrator (root) made
 // it, and refused when another user did: nothing is then written where it

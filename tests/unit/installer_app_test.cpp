@@ -1,3 +1,4 @@
+// ThreadSanitizer: these tests start threads.
 // The window's state without any window: what it starts with, the worker's
 // outcome taken by the frames, the bar's commands and the finishing
 // sequence, with fake installations and actions.

@@ -1,3 +1,4 @@
+// ThreadSanitizer: these tests start threads.
 #include "engine/package_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ThreadSanitizer: these tests start threads.
 // The window's controls as its frames record them: focus and the dialog
 // keys, the guard after a page change, and what a screen reader asks.
 #include <gtest/gtest.h>

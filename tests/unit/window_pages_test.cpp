@@ -1,3 +1,4 @@
+// ThreadSanitizer: these tests start threads.
 // The pages and the button bar, drawn with the GUI toolkit but no window or
 // renderer: the toolkit's text log shows what a frame drew, and pointer and
 // key input is fed to it as a platform back-end would.

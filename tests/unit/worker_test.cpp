@@ -1,3 +1,4 @@
+// ThreadSanitizer: these tests start threads.
 #include "engine/worker.h"
 
 #include <gtest/gtest.h>
