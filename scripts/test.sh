@@ -17,6 +17,11 @@ status=0
 passed=0
 failed=0
 
+# The line a first installation of the stand-in product prints, as the
+# tests' product module has it.
+first_summary=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import product as p
+print(p.summary(p.SAMPLE_FILES, 0), end="")' "$here/tests/e2e")
+
 # scripts/run.sh as a newcomer runs it: in a Wine prefix that does not exist
 # yet, without a display (so no window opens) and without the Wine settings
 # of this script. It must print the summary line and end with status 0.
@@ -29,7 +34,7 @@ newcomer_run() {
     WINEPREFIX="$prefix" "$here/scripts/run.sh" </dev/null >"$log" 2>&1
   rc=$?
   sed 's/^/  /' "$log"
-  if [ "$rc" -eq 0 ] && grep -qx "420 fichiers écrits, 0 symboles conservés" "$log"; then
+  if [ "$rc" -eq 0 ] && grep -qxF "$first_summary" "$log"; then
     echo "main command: passed"
     passed=$((passed + 1))
   else

@@ -8,9 +8,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
-from product import SAMPLE_FILES, UNATTENDED, summary  # noqa: E402
+from product import DAMAGED, SAMPLE_FILES, UNATTENDED, summary  # noqa: E402
 
-MESSAGE = "Le programme d'installation est endommagé : téléchargez-le à nouveau.\n".encode()
+MESSAGE = (DAMAGED + "\n").encode()
 
 
 def main():

@@ -16,7 +16,7 @@ from harness import fresh_dir, read, tree  # noqa: E402
 import product as p  # noqa: E402
 from product import SAMPLE_FILES, UNATTENDED, summary  # noqa: E402
 
-OPEN_FAILED = "Impossible d'écrire %s : "
+OPEN_FAILED = p.FILE_NOT_WRITTEN.format("%s", "")
 
 
 def write(path, data=b"user data"):
@@ -114,7 +114,7 @@ def drive_without_medium(prog, work, c):
     os.symlink(os.path.join(work, "support_absent"), drive)
     try:
         status, out, err = run(prog, "X:\\KORVEL", timeout=60)
-        c.check(status == 1 and out.startswith("Impossible de créer le dossier X:\\KORVEL : ")
+        c.check(status == 1 and out.startswith(p.TARGET_NOT_CREATED.format("X:\\KORVEL", ""))
                 and out.endswith(")\n") and " (os error " in out and out.count("\n") == 1
                 and err == b"", "drive without medium: failure line and status 1", repr(out))
     finally:
@@ -185,7 +185,7 @@ def non_ascii(prog, work, c):
     write(blocker, b"a file")
     bad = prog.os_path(os.path.join(blocker, "KORVEL"))
     status, out, _ = run(prog, bad)
-    c.check(status == 1 and out.startswith("Impossible de créer le dossier %s : " % bad),
+    c.check(status == 1 and out.startswith(p.TARGET_NOT_CREATED.format(bad, "")),
             "non-ASCII target: failure line in UTF-8", repr(out))
     return target
 

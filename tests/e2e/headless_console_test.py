@@ -11,17 +11,17 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness as h  # noqa: E402
+import product as p  # noqa: E402
+from product import UNATTENDED  # noqa: E402
 
-UNATTENDED = "KORVEL_SETUP_SANS_FENETRE"
-SUMMARY = "420 fichiers écrits, 0 symboles conservés"
-CRASH = ("Erreur inattendue pendant l'installation : "
-         "exception 0xC0000005 (EXCEPTION_ACCESS_VIOLATION)")
+SUMMARY = p.summary(p.SAMPLE_FILES, 0).rstrip("\n")
+CRASH = p.UNEXPECTED_PREFIX + "exception 0xC0000005 (EXCEPTION_ACCESS_VIOLATION)"
 # A folder name in Cyrillic, Greek and Chinese letters.
 FOLDER = "Документы Έγγραφα 文档"
 
 
 def uncreatable_line_ok(line, folder):
-    return (line.startswith("Impossible de créer le dossier %s : " % folder)
+    return (line.startswith(p.TARGET_NOT_CREATED.format(folder, ""))
             and line.endswith(")") and " (os error " in line and "\n" not in line)
 
 

@@ -57,7 +57,7 @@ def main():
     bad = prog.os_path(os.path.join(blocker, "KORVEL"))
     r = install(bad)
     line = r.stdout.decode("utf-8", "replace")
-    c.check(r.returncode == 1 and line.startswith("Impossible de créer le dossier %s : " % bad)
+    c.check(r.returncode == 1 and line.startswith(p.TARGET_NOT_CREATED.format(bad, ""))
             and line.endswith(")\n") and " (os error " in line and line.count("\n") == 1,
             "uncreatable target: message and status 1", repr(line))
     c.check(r.stderr == b"", "failure writes nothing on stderr", repr(r.stderr))
@@ -67,7 +67,7 @@ def main():
     deep = prog.os_path(blocker) + sep + sep.join(["d"] * 12000)
     r = install(deep)
     line = r.stdout.decode("utf-8", "replace")
-    c.check(r.returncode == 1 and line.startswith("Impossible de créer le dossier %s : " % deep)
+    c.check(r.returncode == 1 and line.startswith(p.TARGET_NOT_CREATED.format(deep, ""))
             and line.endswith(")\n") and " (os error " in line and line.count("\n") == 1,
             "target 12,000 folders deep below a file: message and status 1",
             "%d %r" % (r.returncode, line[-200:]))
@@ -215,7 +215,7 @@ def trailing_spaces_and_dots(prog, work, c):
     bad = prog.os_path(blocker) + "\\KORVEL. "
     r = prog.run({UNATTENDED: bad})
     c.check(r.returncode == 1 and r.stdout.decode("utf-8", "replace").startswith(
-        "Impossible de créer le dossier %s : " % bad), "uncreatable target named as given",
+        p.TARGET_NOT_CREATED.format(bad, "")), "uncreatable target named as given",
         repr(r.stdout))
 
 
@@ -276,8 +276,7 @@ def running_program(prog, work, installed, c):
         before = h.tree(folder)
         r = prog.run({UNATTENDED: prog.os_path(folder)})
         out = r.stdout.decode("utf-8", "replace")
-        expected = ("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n(%s : "
-                    % prog.os_path(exe))
+        expected = p.PROGRAM_IN_USE.format(prog.os_path(exe), "")[:-1]
         c.check(r.returncode == 1 and out.startswith(expected) and out.endswith(" (os error 32))\n"),
                 "running program: the message for %s" % p.PROGRAM_FILE, repr(out))
         c.check(h.tree(folder) == before, "running program: nothing else written",

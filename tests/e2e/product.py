@@ -90,6 +90,12 @@ def summary(written, kept):
 TARGET_NOT_CREATED = "Impossible de créer le dossier {} : {}"
 FOLDER_NOT_CREATED = "Impossible de créer {} : {}"
 FILE_NOT_WRITTEN = "Impossible d'écrire {} : {}"
+PROGRAM_IN_USE = ("KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n"
+                  "({} : {})")
+DAMAGED = "Le programme d'installation est endommagé : téléchargez-le à nouveau."
+UNEXPECTED_PREFIX = "Erreur inattendue pendant l'installation : "
+UNEXPECTED = "Erreur inattendue pendant l'installation."
+OUT_OF_MEMORY = "Mémoire insuffisante pour installer KORVEL."
 # The reason given for a link that another user made, at the path given.
 UNTRUSTED_LINK = ("{} est un lien créé par un autre utilisateur ; l'installation ne passe que par "
                   "les liens de l'utilisateur qui l'exécute ou d'un administrateur")
