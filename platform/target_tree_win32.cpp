@@ -77,16 +77,29 @@ NTSTATUS open_relative(HANDLE parent, const std::wstring& name, ACCESS_MASK acce
                       disposition, options, nullptr, 0);
 }
 
-// Whether what `handle` holds redirects its name elsewhere: a reparse point
-// whose tag is a name surrogate (a junction, a symbolic link, a mount
-// point). Wine gives a tag of 0 for a Unix symbolic link: that counts too.
-// Other reparse points (a cloud file's placeholder, a deduplicated file)
-// stand for themselves.
-bool is_link(HANDLE handle, bool* link) {
+// What a handle opened as itself holds, as far as its name is concerned.
+enum class Reparse {
+  kNone,
+  // A reparse point whose tag is a name surrogate: a junction, a symbolic
+  // link, a mount point; it sends its name elsewhere. Wine gives a tag of 0
+  // for a Unix symbolic link: that counts too.
+  kLink,
+  // Any other reparse point (a cloud file's placeholder, a deduplicated
+  // file): it stands for itself, and the service that owns it acts when it
+  // is opened normally.
+  kOther,
+};
+
+bool reparse_of(HANDLE handle, Reparse* reparse) {
   FILE_ATTRIBUTE_TAG_INFO info{};
   if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return false;
-  *link = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-          (info.ReparseTag == 0 || IsReparseTagNameSurrogate(info.ReparseTag));
+  if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    *reparse = Reparse::kNone;
+  } else if (info.ReparseTag == 0 || IsReparseTagNameSurrogate(info.ReparseTag)) {
+    *reparse = Reparse::kLink;
+  } else {
+    *reparse = Reparse::kOther;
+  }
   return true;
 }
 
@@ -190,19 +203,22 @@ MaybeFileError replace_in(HANDLE dir, const std::wstring& name, bool follow, Lin
     if (open_relative(dir, name, FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0, true, &there) >=
         0) {
       const ScopedHandle held(there);
-      bool link = false;
-      if (is_link(there, &link) && link && !trusted_owner(dir, name)) {
+      Reparse reparse;
+      if (reparse_of(there, &reparse) && reparse == Reparse::kLink && !trusted_owner(dir, name)) {
         return FileError::untrusted_link(shown);
       }
     }
   }
   if (status < 0) return status_error(status);
   const ScopedHandle held(judged);
-  bool link = false;
-  if (!is_link(judged, &link)) return last_error();
-  if (link) {
-    if (!trusted_owner(dir, name)) return FileError::untrusted_link(shown);
-    // The link stays held while the file it leads to is opened through it.
+  Reparse reparse;
+  if (!reparse_of(judged, &reparse)) return last_error();
+  if (!follow && reparse == Reparse::kLink && !trusted_owner(dir, name)) {
+    return FileError::untrusted_link(shown);
+  }
+  if (!follow && reparse != Reparse::kNone) {
+    // Held meanwhile, the same name opened normally: through the trusted
+    // link, or with the service of the reparse point acting.
     return replace_in(dir, name, true, rule, shown, out);
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -299,8 +315,9 @@ MaybeFileError open_child_folder(std::intptr_t parent, const std::string& name, 
       if (open_relative(dir, *wide, FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0, true,
                         &there) >= 0) {
         const ScopedHandle held(there);
-        bool link = false;
-        if (is_link(there, &link) && link && !trusted_owner(dir, *wide)) {
+        Reparse reparse;
+        if (reparse_of(there, &reparse) && reparse == Reparse::kLink &&
+            !trusted_owner(dir, *wide)) {
           return FileError::untrusted_link(shown);
         }
       }
@@ -308,14 +325,12 @@ MaybeFileError open_child_folder(std::intptr_t parent, const std::string& name, 
     return status_error(status);
   }
   ScopedHandle opened(h);
-  bool link = false;
-  if (!is_link(h, &link)) return last_error();
-  FILE_ATTRIBUTE_TAG_INFO info{};
-  const bool other_reparse_point =
-      !link && GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info) &&
-      (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  if (link && !trusted_owner(dir, *wide)) return FileError::untrusted_link(shown);
-  if (link || other_reparse_point) {
+  Reparse reparse;
+  if (!reparse_of(h, &reparse)) return last_error();
+  if (reparse == Reparse::kLink && !trusted_owner(dir, *wide)) {
+    return FileError::untrusted_link(shown);
+  }
+  if (reparse != Reparse::kNone) {
     // The same name opened again from the same folder, its reparse point
     // now acted on, while the first handle keeps the name from changing.
     HANDLE reached = nullptr;
