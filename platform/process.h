@@ -22,13 +22,14 @@ enum class ConsoleWindow {
 };
 
 // Starts the program at `program_path` with `args` (each one argument of its
-// own, quoted for the system as needed) and waits, with no time limit, until
-// it ends, then stores its exit code in `*exit_code`. Fails, leaving
-// `*exit_code` alone, when the program could not be started or waited for.
-// The program inherits this process's standard streams and current folder.
-// On POSIX an end by a signal counts as an error.
+// own, quoted for the system as needed) and `working_dir` as its current
+// folder, and waits, with no time limit, until it ends, then stores its exit
+// code in `*exit_code`. Fails, leaving `*exit_code` alone, when the program
+// could not be started or waited for. The program inherits this process's
+// standard streams. On POSIX an end by a signal counts as an error.
 MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
-                        ConsoleWindow window, std::uint32_t* exit_code);
+                        const std::string& working_dir, ConsoleWindow window,
+                        std::uint32_t* exit_code);
 
 // Starts the program at `program_path` with no arguments and `working_dir` as
 // its current folder, and returns at once: nothing of the new process is kept
@@ -62,6 +63,12 @@ MaybeError spawn_as_desktop_user(const std::string& program_path, const std::str
 // already in full is returned as it was written, separators included; so is
 // one that cannot be made full.
 std::string full_path(const std::string& path);
+
+// A folder of the system's own, which ordinary users cannot write: the
+// Windows system folder, "/" on POSIX. Programs that load what they lack by
+// name from their current folder are run there rather than in the
+// installer's, which is often a downloads folder. None if it cannot be found.
+std::optional<std::string> system_folder();
 
 // Where Windows PowerShell is started from. On Windows: the system folder's
 // WindowsPowerShell\v1.0\powershell.exe, always by full path, so that no

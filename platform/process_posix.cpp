@@ -99,13 +99,17 @@ int wait_for(pid_t pid, int& status) {
 }  // namespace
 
 MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
+                        const std::string& working_dir,
                         ConsoleWindow /*window: consoles are a Windows notion*/,
                         std::uint32_t* exit_code) {
-  const ArgumentVector argv(program_path, args);
+  // The child changes folder before it starts the program.
+  std::string program;
+  if (const int error = made_full(program_path, &program)) return os_error_text(error);
+  const ArgumentVector argv(program, args);
   pid_t pid = 0;
   int report = -1;
   if (auto error = fork_with_report(&pid, &report)) return error;
-  if (pid == 0) exec_in_child(program_path.c_str(), argv.get(), nullptr, report);
+  if (pid == 0) exec_in_child(program.c_str(), argv.get(), working_dir.c_str(), report);
   const int start_error = read_report(report);
   int status = 0;
   const int wait_error = wait_for(pid, status);
@@ -150,6 +154,8 @@ std::string full_path(const std::string& path) {
   std::string full;
   return made_full(path, &full) == 0 ? full : path;
 }
+
+std::optional<std::string> system_folder() { return std::string("/"); }
 
 std::optional<std::string> powershell_path() {
   auto stand_in = environment_variable("KORVEL_TEST_POWERSHELL");

@@ -226,10 +226,11 @@ MaybeError desktop_shell_execute(const std::wstring& program, const std::wstring
 }  // namespace
 
 MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
-                        ConsoleWindow window, std::uint32_t* exit_code) {
+                        const std::string& working_dir, ConsoleWindow window,
+                        std::uint32_t* exit_code) {
   const DWORD flags = window == ConsoleWindow::kNone ? CREATE_NO_WINDOW : 0;
   Started started;
-  if (const DWORD error = create_process(program_path, args, nullptr, flags, started)) {
+  if (const DWORD error = create_process(program_path, args, &working_dir, flags, started)) {
     return os_error_text(static_cast<int>(error));
   }
   started.thread.reset();
@@ -289,14 +290,20 @@ std::string full_path(const std::string& path) {
   return full ? win32::narrow(*full) : path;
 }
 
-std::optional<std::string> powershell_path() {
+std::optional<std::string> system_folder() {
   const UINT needed = GetSystemDirectoryW(nullptr, 0);  // counts the terminating null
   if (needed == 0) return std::nullopt;
   std::wstring folder(needed, L'\0');
   const UINT got = GetSystemDirectoryW(folder.data(), needed);
   if (got == 0 || got >= needed) return std::nullopt;
   folder.resize(got);
-  return win32::narrow(folder) + "\\WindowsPowerShell\\v1.0\\powershell.exe";
+  return win32::narrow(folder);
+}
+
+std::optional<std::string> powershell_path() {
+  const auto folder = system_folder();
+  if (!folder) return std::nullopt;
+  return *folder + "\\WindowsPowerShell\\v1.0\\powershell.exe";
 }
 
 }  // namespace platform
