@@ -2,12 +2,19 @@
 
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/startup.h"
 #include "platform/text.h"
 
 platform::MaybeError launch_installed_program(std::string_view trimmed_folder) {
   const std::string program = installed_program_path(trimmed_folder);
-  if (platform::spawn_detached(program, platform::folder_as_created(trimmed_folder))) {
-    return platform::format_message(kLaunchFailedTemplate, program);
-  }
+  const std::string folder = platform::folder_as_created(trimmed_folder);
+  // Started by an elevated installer, KORVEL would run as administrator,
+  // from a folder that any user may have written to: the desktop's shell
+  // starts it instead, as the person at the screen. Without a desktop
+  // (SYSTEM, a service) it is not started at all.
+  const platform::MaybeError error = platform::running_elevated()
+                                         ? platform::spawn_as_desktop_user(program, folder)
+                                         : platform::spawn_detached(program, folder);
+  if (error) return platform::format_message(kLaunchFailedTemplate, program);
   return std::nullopt;
 }

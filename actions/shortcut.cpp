@@ -69,19 +69,27 @@ std::vector<std::string> shortcut_arguments(std::string_view trimmed_folder) {
 }
 
 platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
+  // PowerShell runs in the system folder (below), so it is given full paths.
   // A shortcut holds its target and working folder in MAX_PATH characters:
   // a deeper installation gets the short (8.3) names, or no shortcut.
-  const auto program = platform::path_within_max_path(installed_program_path(trimmed_folder));
-  const auto folder = platform::path_within_max_path(platform::folder_as_created(trimmed_folder));
+  const auto program =
+      platform::path_within_max_path(platform::full_path(installed_program_path(trimmed_folder)));
+  const auto folder = platform::path_within_max_path(
+      platform::full_path(platform::folder_as_created(trimmed_folder)));
   if (!program || !folder) return kShortcutFailedMessage;
   // By full path: a bare "powershell" would be looked up in the installer's
   // own folder and the current folder first, typically a downloads folder
-  // where anybody may have left a powershell.exe.
+  // where anybody may have left a powershell.exe. And not in that folder
+  // either: what PowerShell, the .NET runtime under it and the shell's
+  // objects load by name and do not find beside themselves or in the system
+  // folders is looked for in the current folder too, which for an elevated
+  // installer would run as administrator whatever was left there.
   const auto powershell = platform::powershell_path();
-  if (!powershell) return kShortcutFailedMessage;
+  const auto system_folder = platform::system_folder();
+  if (!powershell || !system_folder) return kShortcutFailedMessage;
   std::uint32_t exit_code = 0;
   const platform::MaybeError error =
-      platform::run_and_wait(*powershell, shortcut_arguments(*program, *folder),
+      platform::run_and_wait(*powershell, shortcut_arguments(*program, *folder), *system_folder,
                              platform::ConsoleWindow::kNone, &exit_code);
   // Why it failed (the system's error, PowerShell's output) is not shown.
   if (error || exit_code != 0) return kShortcutFailedMessage;

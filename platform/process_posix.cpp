@@ -76,6 +76,19 @@ MaybeError fork_with_report(pid_t* pid, int* report) {
   return std::nullopt;
 }
 
+// `path` from this process's current folder, into `*full`; errno when the
+// current folder cannot be read.
+int made_full(const std::string& path, std::string* full) {
+  if (path.empty() || path.front() == '/') {
+    *full = path;
+    return 0;
+  }
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return errno;
+  *full = std::string(cwd) + "/" + path;
+  return 0;
+}
+
 int wait_for(pid_t pid, int& status) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errno;
@@ -86,13 +99,17 @@ int wait_for(pid_t pid, int& status) {
 }  // namespace
 
 MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
+                        const std::string& working_dir,
                         ConsoleWindow /*window: consoles are a Windows notion*/,
                         std::uint32_t* exit_code) {
-  const ArgumentVector argv(program_path, args);
+  // The child changes folder before it starts the program.
+  std::string program;
+  if (const int error = made_full(program_path, &program)) return os_error_text(error);
+  const ArgumentVector argv(program, args);
   pid_t pid = 0;
   int report = -1;
   if (auto error = fork_with_report(&pid, &report)) return error;
-  if (pid == 0) exec_in_child(program_path.c_str(), argv.get(), nullptr, report);
+  if (pid == 0) exec_in_child(program.c_str(), argv.get(), working_dir.c_str(), report);
   const int start_error = read_report(report);
   int status = 0;
   const int wait_error = wait_for(pid, status);
@@ -104,14 +121,9 @@ MaybeError run_and_wait(const std::string& program_path, const std::vector<std::
 }
 
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir) {
-  // The child changes folder before it starts the program, so a relative
-  // program path is made absolute here, from this process's folder.
-  std::string program = program_path;
-  if (!program.empty() && program.front() != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return os_error_text(errno);
-    program = std::string(cwd) + "/" + program;
-  }
+  // The child changes folder before it starts the program.
+  std::string program;
+  if (const int error = made_full(program_path, &program)) return os_error_text(error);
   const ArgumentVector argv(program, {});
   // Two forks: the middle process ends at once and is reaped here, so the
   // program is nobody's child to wait for and leaves no zombie behind.
@@ -130,6 +142,20 @@ MaybeError spawn_detached(const std::string& program_path, const std::string& wo
   if (start_error != 0) return os_error_text(start_error);
   return std::nullopt;
 }
+
+MaybeError spawn_as_desktop_user(const std::string& /*program_path*/,
+                                 const std::string& /*working_dir*/) {
+  // A process of root's has no desktop of another, ordinary user to hand the
+  // program to.
+  return std::string("no desktop shell to start the program as the signed-in user");
+}
+
+std::string full_path(const std::string& path) {
+  std::string full;
+  return made_full(path, &full) == 0 ? full : path;
+}
+
+std::optional<std::string> system_folder() { return std::string("/"); }
 
 std::optional<std::string> powershell_path() {
   auto stand_in = environment_variable("KORVEL_TEST_POWERSHELL");

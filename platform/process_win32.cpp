@@ -1,3 +1,13 @@
+#include <exdisp.h>
+#include <objbase.h>
+#include <servprov.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+#include <wrl/client.h>
+
+#include <cstring>
+
 #include "platform/command_line.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -5,6 +15,7 @@
 
 namespace platform {
 
+using Microsoft::WRL::ComPtr;
 using win32::ScopedHandle;
 
 namespace {
@@ -76,13 +87,150 @@ DWORD create_process(const std::string& program_path, const std::vector<std::str
   return ERROR_SUCCESS;
 }
 
+// Whether `path` is already in full: a drive and its root (C:\ or C:/), or a
+// path that begins with two separators (a UNC share, \\?\ or \\.\).
+bool is_full(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return true;
+  return path.size() >= 3 &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+         path[1] == ':' && separator(path[2]);
+}
+
+// A COM apartment on this thread for the length of a call: a single-threaded
+// one entered here unless the thread is in one already; only an entry made
+// here is left here. A thread in the multithreaded apartment keeps it, which
+// serves calls to another process just as well.
+class ComForThisCall {
+ public:
+  ComForThisCall()
+      : entered_(
+            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+  }
+  ComForThisCall(const ComForThisCall&) = delete;
+  ComForThisCall& operator=(const ComForThisCall&) = delete;
+  ~ComForThisCall() {
+    if (entered_) CoUninitialize();
+  }
+
+ private:
+  bool entered_;
+};
+
+// A VARIANT cleared at destruction.
+struct ScopedVariant {
+  VARIANT v;
+  ScopedVariant() { VariantInit(&v); }
+  ScopedVariant(const ScopedVariant&) = delete;
+  ScopedVariant& operator=(const ScopedVariant&) = delete;
+  ~ScopedVariant() { VariantClear(&v); }
+};
+
+// A text as a VT_BSTR variant; false when there is no memory for it.
+bool set_text(ScopedVariant& variant, const std::wstring& text) {
+  variant.v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (variant.v.bstrVal == nullptr) return false;
+  variant.v.vt = VT_BSTR;
+  return true;
+}
+
+// The desktop's absolute item identifier list, the root of the shell's
+// namespace, as the shell passes one in a VARIANT: its bytes in a
+// VT_ARRAY | VT_UI1 safe array.
+HRESULT desktop_location(ScopedVariant& location) {
+  ComPtr<IShellFolder> desktop;
+  HRESULT hr = SHGetDesktopFolder(&desktop);
+  if (FAILED(hr)) return hr;
+  PIDLIST_ABSOLUTE list = nullptr;
+  hr = SHGetIDListFromObject(desktop.Get(), &list);
+  if (FAILED(hr)) return hr;
+  const UINT size = ILGetSize(list);
+  SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, size);
+  void* data = nullptr;
+  if (bytes != nullptr && SUCCEEDED(SafeArrayAccessData(bytes, &data))) {
+    std::memcpy(data, list, size);
+    SafeArrayUnaccessData(bytes);
+    location.v.vt = VT_ARRAY | VT_UI1;
+    location.v.parray = bytes;
+    hr = S_OK;
+  } else {
+    if (bytes != nullptr) SafeArrayDestroy(bytes);
+    hr = E_OUTOFMEMORY;
+  }
+  CoTaskMemFree(list);
+  return hr;
+}
+
+// Asks the desktop's shell, in its own process and with its user's rights,
+// to open `program` with no arguments in `folder`: the shell windows of the
+// session, the one of them that is the desktop, its browser, the view it
+// shows, that view's automation object, and the shell application behind
+// it, whose ShellExecute starts the program. Any other outcome than S_OK
+// (S_FALSE from FindWindowSW: no desktop) is a failure.
+MaybeError desktop_shell_execute(const std::wstring& program, const std::wstring& folder) {
+  const ComForThisCall com;
+  ComPtr<IShellWindows> windows;
+  HRESULT hr =
+      CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(&windows));
+  if (FAILED(hr)) return hresult_text(hr);
+
+  // The location is a VT_VARIANT | VT_BYREF variant that holds the absolute
+  // item identifier list; the root stays empty.
+  ScopedVariant desktop_list;
+  if (FAILED(hr = desktop_location(desktop_list))) return hresult_text(hr);
+  VARIANT location;
+  VariantInit(&location);
+  location.vt = VT_VARIANT | VT_BYREF;
+  location.pvarVal = &desktop_list.v;
+  ScopedVariant root;
+  long window = 0;
+  ComPtr<IDispatch> desktop;
+  hr = windows->FindWindowSW(&location, &root.v, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &desktop);
+  if (hr != S_OK || !desktop) return hresult_text(hr == S_OK ? E_NOINTERFACE : hr);
+
+  ComPtr<IServiceProvider> services;
+  if (FAILED(hr = desktop.As(&services))) return hresult_text(hr);
+  ComPtr<IShellBrowser> browser;
+  if (FAILED(hr = services->QueryService(SID_STopLevelBrowser, IID_PPV_ARGS(&browser)))) {
+    return hresult_text(hr);
+  }
+  ComPtr<IShellView> view;
+  if (FAILED(hr = browser->QueryActiveShellView(&view))) return hresult_text(hr);
+  ComPtr<IDispatch> background;
+  if (FAILED(hr = view->GetItemObject(SVGIO_BACKGROUND, IID_PPV_ARGS(&background)))) {
+    return hresult_text(hr);
+  }
+  ComPtr<IShellFolderViewDual> folder_view;
+  if (FAILED(hr = background.As(&folder_view))) return hresult_text(hr);
+  ComPtr<IDispatch> application;
+  if (FAILED(hr = folder_view->get_Application(&application))) return hresult_text(hr);
+  ComPtr<IShellDispatch2> shell;
+  if (FAILED(hr = application.As(&shell))) return hresult_text(hr);
+
+  ScopedVariant file;
+  ScopedVariant arguments;
+  ScopedVariant directory;
+  ScopedVariant verb;
+  ScopedVariant show;
+  if (!set_text(file, program) || !set_text(arguments, L"") || !set_text(directory, folder) ||
+      !set_text(verb, L"open")) {
+    return hresult_text(E_OUTOFMEMORY);
+  }
+  show.v.vt = VT_I4;
+  show.v.lVal = SW_SHOWNORMAL;
+  hr = shell->ShellExecute(file.v.bstrVal, arguments.v, directory.v, verb.v, show.v);
+  if (hr != S_OK) return hresult_text(FAILED(hr) ? hr : E_FAIL);
+  return std::nullopt;
+}
+
 }  // namespace
 
 MaybeError run_and_wait(const std::string& program_path, const std::vector<std::string>& args,
-                        ConsoleWindow window, std::uint32_t* exit_code) {
+                        const std::string& working_dir, ConsoleWindow window,
+                        std::uint32_t* exit_code) {
   const DWORD flags = window == ConsoleWindow::kNone ? CREATE_NO_WINDOW : 0;
   Started started;
-  if (const DWORD error = create_process(program_path, args, nullptr, flags, started)) {
+  if (const DWORD error = create_process(program_path, args, &working_dir, flags, started)) {
     return os_error_text(static_cast<int>(error));
   }
   started.thread.reset();
@@ -116,14 +264,46 @@ MaybeError spawn_detached(const std::string& program_path, const std::string& wo
   return std::nullopt;
 }
 
-std::optional<std::string> powershell_path() {
+MaybeError spawn_as_desktop_user(const std::string& program_path, const std::string& working_dir) {
+  // The desktop's shell runs in a folder of its own: it is given full paths,
+  // within MAX_PATH as CreateProcessW needs them (see spawn_detached).
+  const auto program = path_within_max_path(full_path(program_path));
+  const auto folder = path_within_max_path(full_path(working_dir));
+  if (!program || !folder) return os_error_text(ERROR_FILENAME_EXCED_RANGE);
+  const auto wide_program = win32::widen(*program);
+  const auto wide_folder = win32::widen(*folder);
+  if (!wide_program || !wide_folder) return os_error_text(ERROR_INVALID_NAME);
+  // What the shell does with a file it cannot start is its own affair (it
+  // may tell the user in a box of its own and report nothing back): a
+  // missing program is caught here, while the failure can still be shown.
+  const DWORD attributes = GetFileAttributesW(wide_program->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return os_error_text(static_cast<int>(GetLastError()));
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return os_error_text(ERROR_ACCESS_DENIED);
+  return desktop_shell_execute(*wide_program, *wide_folder);
+}
+
+std::string full_path(const std::string& path) {
+  if (is_full(path)) return path;
+  const auto wide = win32::widen(path);
+  if (!wide) return path;
+  const auto full = win32::full_path(*wide);
+  return full ? win32::narrow(*full) : path;
+}
+
+std::optional<std::string> system_folder() {
   const UINT needed = GetSystemDirectoryW(nullptr, 0);  // counts the terminating null
   if (needed == 0) return std::nullopt;
   std::wstring folder(needed, L'\0');
   const UINT got = GetSystemDirectoryW(folder.data(), needed);
   if (got == 0 || got >= needed) return std::nullopt;
   folder.resize(got);
-  return win32::narrow(folder) + "\\WindowsPowerShell\\v1.0\\powershell.exe";
+  return win32::narrow(folder);
+}
+
+std::optional<std::string> powershell_path() {
+  const auto folder = system_folder();
+  if (!folder) return std::nullopt;
+  return *folder + "\\WindowsPowerShell\\v1.0\\powershell.exe";
 }
 
 }  // namespace platform

@@ -14,6 +14,10 @@ import product as p  # noqa: E402
 
 MESSAGE = "Le raccourci sur le bureau n'a pas pu être créé."
 
+# Wine's system folder, where PowerShell runs (never the installer's current
+# folder, often a downloads folder).
+SYSTEM_FOLDER = "C:\\windows\\system32"
+
 # Folder text, program path and working folder as they must appear in the
 # script (single quotes doubled).
 CASES = [
@@ -55,13 +59,23 @@ def main():
             expected = p.shortcut_command_line(target, working)
             c.check(recorded[0] == expected, "%s: exact command line" % folder,
                     "got      %r\nexpected %r" % (recorded[0], expected))
-            c.check(recorded[1] == windows_path(work),
-                    "%s: PowerShell runs in the installer's current folder" % folder, recorded[1])
+            c.check(recorded[1] == SYSTEM_FOLDER,
+                    "%s: PowerShell runs in the system folder" % folder, recorded[1])
             c.check(status == 0 and output.endswith("\nok\n"),
                     "%s: exit code 0 is success" % folder, "%d %r" % (status, output))
             c.check(output.startswith("faux powershell\n"),
                     "%s: PowerShell writes to the installer's standard output" % folder,
                     repr(output))
+
+        # A relative folder is taken from the installer's current folder, and
+        # PowerShell, which runs elsewhere, is given it in full.
+        status, output = shortcut("KORVEL")
+        recorded = h.read(log).decode("utf-8").split("\n")[0] if os.path.exists(log) else ""
+        installed = windows_path(work).replace("'", "''") + "\\KORVEL"
+        expected = p.shortcut_command_line(installed + "\\" + p.PROGRAM_FILE, installed)
+        c.check(status == 0 and recorded == expected,
+                "relative folder: the shortcut names it in full",
+                "got      %r\nexpected %r" % (recorded, expected))
 
         # A deep installation folder: a shortcut holds MAX_PATH characters,
         # so its target and working folder are given by their short names;

@@ -151,8 +151,27 @@ TEST(ActionsShortcutTest, RunsPowershellWithTheFourArgumentsAndSucceedsOnZero) {
   EXPECT_EQ(create_desktop_shortcut(folder), std::nullopt);
   ASSERT_TRUE(fake.ran());
   EXPECT_EQ(fake.args(), shortcut_arguments(folder));
-  // No working folder of its own: it inherits the installer's.
-  EXPECT_EQ(fake.cwd(), std::filesystem::current_path().string() + "\n");
+  // Not in the installer's current folder (often a downloads folder), where
+  // it would find what it loads by name: in the system's own, "/" here.
+  EXPECT_EQ(fake.cwd(), "/\n");
+}
+
+// PowerShell runs elsewhere: a relative folder, taken from the installer's
+// current folder, reaches it in full.
+TEST(ActionsShortcutTest, RelativeFolderGoesInFull) {
+  FakePowershell fake;
+  fake.exit_with("0");
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(create_desktop_shortcut("KORVEL"), std::nullopt);
+  ASSERT_TRUE(fake.ran());
+  const std::vector<std::string> args = fake.args();
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_NE(args[3].find("$s.TargetPath='" + here +
+                         "/KORVEL/vantorel.exe';"
+                         "$s.WorkingDirectory='" +
+                         here + "/KORVEL';"),
+            std::string::npos)
+      << args[3];
 }
 
 TEST(ActionsShortcutTest, EveryOtherOutcomeGivesTheMessage) {
