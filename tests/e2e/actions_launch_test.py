@@ -22,13 +22,18 @@ from product import PROGRAM_FILE  # noqa: E402
 MESSAGE = "KORVEL n'a pas pu être lancé : "
 
 
-def running_programs():
-    """Program paths of the running processes (Wine names each by its
-    Windows path)."""
+def running_programs(prefix):
+    """Program paths of the running processes of the Wine prefix `prefix`
+    (Wine names each by its Windows path); other prefixes' are not looked
+    at."""
     names = []
+    wanted = ("WINEPREFIX=" + prefix).encode()
     for pid in os.listdir("/proc"):
         if pid.isdigit():
             try:
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if wanted not in f.read().split(b"\0"):
+                        continue
                 with open("/proc/%s/cmdline" % pid, "rb") as f:
                     names.append(f.read().split(b"\0")[0].decode("utf-8", "replace"))
             except OSError:
@@ -36,12 +41,12 @@ def running_programs():
     return names
 
 
-def wait_without_desktop(limit=20):
-    """Waits until no explorer.exe of Wine runs (the one that starting the
-    prefix brings up ends by itself within seconds); False if one stays."""
+def wait_without_desktop(prefix, limit=20):
+    """Waits until no explorer.exe of the prefix runs (the one that starting
+    it brings up ends by itself within seconds); False if one stays."""
     end = time.monotonic() + limit
     while time.monotonic() < end:
-        if not any("\\explorer.exe" in name.lower() for name in running_programs()):
+        if not any("\\explorer.exe" in name.lower() for name in running_programs(prefix)):
             return True
         time.sleep(0.1)
     return False
@@ -73,7 +78,8 @@ def main():
         # No desktop shell (Wine's explorer.exe kept from starting, as under
         # a service or SYSTEM without the user's desktop): the elevated
         # installer starts nothing and gives the message.
-        c.check(wait_without_desktop(), "no desktop is running before the launch without one")
+        c.check(wait_without_desktop(prefix.path),
+                "no desktop is running before the launch without one")
         result = launch(windows_path(folder),
                         {"WINEDLLOVERRIDES": "explorer.exe=d;mscoree,mshtml="})
         c.check(result == (1, MESSAGE + program + "\n"),
@@ -95,7 +101,8 @@ def main():
             c.check(lines[0] == windows_path(folder),
                     "its current folder is the installation folder", lines[0])
             c.check(lines[1] == '"%s"' % program, "no argument", lines[1])
-        c.check(program in running_programs(), "the program is still running after the launch")
+        c.check(program in running_programs(prefix.path),
+                "the program is still running after the launch")
         out = os.path.join(work, "parent.out")
         parent = driver.run_logged(["parent", PROGRAM_FILE], work, out)
         c.check(parent == (0, "explorer.exe\n"),
