@@ -1,6 +1,6 @@
 #include "actions/shortcut.h"
 
-#include "engine/package_format.h"
+#include "engine/product.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -28,7 +28,7 @@ bool is_typographic_single_quote(std::string_view s, std::size_t at) {
 
 std::string installed_program_path(std::string_view trimmed_folder) {
   return platform::path_join(platform::folder_as_created(trimmed_folder),
-                             package_format::kProgramFileName);
+                             product::kProgramFileName);
 }
 
 std::string quote_for_powershell(std::string_view path) {
@@ -52,9 +52,9 @@ std::string quote_for_powershell(std::string_view path) {
 }
 
 std::string shortcut_script(std::string_view program_path, std::string_view trimmed_folder) {
-  return platform::format_message(kScriptTemplate, kShortcutName,
+  return platform::format_message(kScriptTemplate, product::kNameWithFamily,
                                   quote_for_powershell(program_path),
-                                  quote_for_powershell(trimmed_folder), kShortcutName);
+                                  quote_for_powershell(trimmed_folder), product::kNameWithFamily);
 }
 
 std::vector<std::string> shortcut_arguments(std::string_view program_path,

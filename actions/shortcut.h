@@ -13,9 +13,6 @@
 // Each action reports nothing on success, otherwise one French message ready
 // to show (a platform::MaybeError).
 
-// Name of the link file (with ".lnk" added) and its description.
-inline constexpr const char* kShortcutName = "KORVEL - Vantorel";
-
 inline constexpr const char* kShortcutFailedMessage =
     "Le raccourci sur le bureau n'a pas pu être créé.";
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/product.h"
 #include "platform/error.h"
 
 namespace package_format {
@@ -57,7 +58,7 @@ inline constexpr std::size_t kFileSizeBytes = 8;
 inline constexpr std::size_t kMaxNameBytes = 65535;
 
 // The installed program: the package's first record, at its root.
-inline constexpr const char* kProgramFileName = "vantorel.exe";
+inline constexpr const char* kProgramFileName = product::kProgramFileName;
 
 // The installer's rule for a record's name: refused when, split at "/" and at
 // "\", a component is empty, is "..", or holds ":" (drive letters, stream

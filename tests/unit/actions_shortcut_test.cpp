@@ -188,9 +188,10 @@ TEST(ActionsShortcutTest, EveryOtherOutcomeGivesTheMessage) {
 TEST(ActionsShortcutTest, MissingPowershellGivesTheMessage) {
   FakePowershell fake;
   FakePowershell::set((fake.path() / "absent" / "powershell").string());
-  EXPECT_EQ(create_desktop_shortcut("/opt/KORVEL"), kShortcutFailedMessage);
+  const std::string message = "Le raccourci sur le bureau n'a pas pu être créé.";
+  EXPECT_EQ(create_desktop_shortcut("/opt/KORVEL"), message);
   ::unsetenv("KORVEL_TEST_POWERSHELL");
-  EXPECT_EQ(create_desktop_shortcut("/opt/KORVEL"), kShortcutFailedMessage);
+  EXPECT_EQ(create_desktop_shortcut("/opt/KORVEL"), message);
   EXPECT_FALSE(fake.ran());
 }
 #endif

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/package_format.h"
+#include "engine/product.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
 bool holds_installation(std::string_view folder) {
   return platform::is_file(
-      platform::path_join(platform::folder_as_created(folder), package_format::kProgramFileName));
+      platform::path_join(platform::folder_as_created(folder), product::kProgramFileName));
 }
 
 FolderNote folder_note(std::string_view folder_text) {

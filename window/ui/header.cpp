@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/product.h"
 #include "imgui.h"
 #include "window/ui/look.h"
 #include "window/ui/widgets.h"
@@ -25,7 +26,7 @@ void draw_header(FrameContext& frame) {
     const auto texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*app.logo));
     ImGui::Image(texture, size);
     // The banner shows the product's name and family.
-    widgets::graphic(frame, "KORVEL - Vantorel");
+    widgets::graphic(frame, product::kNameWithFamily);
     return;
   }
   static constexpr const char* kFallbackTitle = "KORVEL";

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "actions/shortcut.h"
+#include "engine/product.h"
 #include "imgui.h"
 #include "platform/text.h"
 #include "window/state/page_logic.h"
@@ -151,7 +151,7 @@ void completion_page(FrameContext& frame, const InstallSummary& summary) {
   }
   extra_space(10.0f);
   const std::string shortcut =
-      platform::format_message("Créer le raccourci « {} » sur le bureau", kShortcutName);
+      platform::format_message("Créer le raccourci « {} » sur le bureau", product::kNameWithFamily);
   look::ControlBorder border;
   widgets::checkbox(frame, shortcut, app.create_shortcut, Command::kToggleShortcut);
   widgets::checkbox(frame, "Lancer KORVEL", app.launch_after, Command::kToggleLaunch);
