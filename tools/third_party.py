@@ -397,7 +397,9 @@ def notices(records, version):
            "package's copyright file gives them. The licences' SPDX identifiers are those",
            "of the bill of materials released beside the installer; what the",
            "LicenseRef- identifiers stand for:", ""]
-    out += ["  %s: %s" % (k, v) for k, v in LICENSE_REFS.items()]
+    used = " ".join(r["spdx"] for r in records)
+    out += ["  %s: %s" % (k, v) for k, v in LICENSE_REFS.items()
+            if k in re.findall(r"LicenseRef-[A-Za-z0-9.\-]+", used)]
     for n, r in enumerate(records, 1):
         title = "%d. %s%s" % (n, r["name"], " " + r["version"] if r["version"] else "")
         out += ["", "", title, "=" * len(title), "", r["what"][0].upper() + r["what"][1:] + "."]
