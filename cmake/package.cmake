@@ -43,7 +43,9 @@ else()
       OUTPUT "${CMAKE_BINARY_DIR}/sample-product.stamp"
       COMMAND "${KORVEL_SAMPLE_TOOL}" --stub "${KORVEL_STUB_EXE}" "${_product}"
       COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/sample-product.stamp"
-      DEPENDS ${KORVEL_TOOL_TARGETS}
+      # The stub's file too: a target alone orders the build, it does not
+      # make the product again when vantorel.exe changes.
+      DEPENDS ${KORVEL_TOOL_TARGETS} "${KORVEL_STUB_EXE}"
       COMMENT "Generating the stand-in product folder"
       VERBATIM)
     set(_product_depends "${CMAKE_BINARY_DIR}/sample-product.stamp")
@@ -69,3 +71,15 @@ add_custom_target(korvel_package DEPENDS "${KORVEL_PACKAGE_PATH}" "${KORVEL_GENE
 
 # For the scripts: the Windows and sanitizer builds reuse this build's package.
 set(KORVEL_BUILT_PACKAGE "${KORVEL_PACKAGE_PATH}" CACHE INTERNAL "The package this build carries")
+
+# The script that removes what this package installs, released beside the
+# installer (not carried by it): KORVEL_REMOVAL_SCRIPT.
+set(KORVEL_REMOVAL_SCRIPT "${CMAKE_BINARY_DIR}/KORVEL_Suppression.cmd")
+add_custom_command(
+  OUTPUT "${KORVEL_REMOVAL_SCRIPT}"
+  COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/tools/removal_script.py" "${KORVEL_PACK_TOOL}"
+          "${KORVEL_PACKAGE_PATH}" "${KORVEL_REMOVAL_SCRIPT}"
+  DEPENDS ${_package_depends} ${KORVEL_TOOL_TARGETS} "${CMAKE_SOURCE_DIR}/tools/removal_script.py"
+  COMMENT "Writing the removal script of the package"
+  VERBATIM)
+add_custom_target(korvel_removal_script ALL DEPENDS "${KORVEL_REMOVAL_SCRIPT}")

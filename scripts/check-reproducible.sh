@@ -1,7 +1,9 @@
 #!/bin/bash
 # Builds KORVEL_Setup.exe twice, from these sources and one product folder, in
 # two separate build folders, and compares the two files byte for byte. When
-# they differ, says which parts of the PE file differ.
+# they differ, says which parts of the PE file differ. The other files a
+# release holds beside the exe (the third-party notices, the removal script)
+# are compared too.
 #
 #   scripts/check-reproducible.sh [PRODUCT_FOLDER]
 #
@@ -44,9 +46,17 @@ for name in one second-build; do
   start=$SECONDS
   quiet "$work/$name.log" cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DKORVEL_PRODUCT_DIR="$product" -DKORVEL_TESTS=OFF
-  quiet "$work/$name.log" cmake --build "$dir" --target KORVEL_Setup
+  quiet "$work/$name.log" cmake --build "$dir" --target KORVEL_Setup korvel_removal_script
   echo "reproducible: build in $dir took $((SECONDS - start)) s"
   exes+=("$dir/src/KORVEL_Setup.exe")
+done
+
+for file in generated/THIRD-PARTY-NOTICES.txt KORVEL_Suppression.cmd; do
+  if ! cmp -s "$work/one/$file" "$work/second-build/$file"; then
+    echo "reproducible: the two builds' $file differ" >&2
+    diff "$work/one/$file" "$work/second-build/$file" | head -n 20 >&2 || true
+    exit 1
+  fi
 done
 
 if cmp -s "${exes[0]}" "${exes[1]}"; then

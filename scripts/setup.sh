@@ -23,6 +23,8 @@ packages=(
   nsis
   # A window manager for the tests that minimise, restore and raise windows.
   openbox
+  # The test that checks the bill of materials against its format's schema.
+  python3-jsonschema
 )
 
 missing=()
@@ -92,5 +94,21 @@ if [ ! -f "$deps/isal/bin/isa-l.a" ]; then
     exit 1
   fi
   mv "$src" "$deps/isal"
+fi
+# The JSON schemas of CycloneDX 1.5 (the bill of materials' format, with the
+# SPDX licence list and JSF they refer to), as CycloneDX's own library ships
+# them on the npm registry; the tests check the bill of materials with them.
+cyclonedx_version=10.5.1
+cyclonedx_sha512=a88f523f7b343a611a45d35b75cbf02773ce297b4a5fc10925d994aa18a5d93ad4340df1376d1873cb0cef72dc9f34477e215c255118d163a67cd8fd664b5eb0
+cyclonedx="$deps/cyclonedx-library-$cyclonedx_version"
+if [ ! -f "$cyclonedx/res/schema/bom-1.5.SNAPSHOT.schema.json" ]; then
+  command -v npm >/dev/null || { echo "setup: npm is missing (it comes with Node.js)" >&2; exit 1; }
+  fetched=$(mktemp -d)
+  (cd "$fetched" && npm pack --silent "@cyclonedx/cyclonedx-library@$cyclonedx_version" >/dev/null)
+  tarball="$fetched/cyclonedx-cyclonedx-library-$cyclonedx_version.tgz"
+  echo "$cyclonedx_sha512  $tarball" | sha512sum --check --quiet
+  rm -rf "$cyclonedx" && mkdir -p "$cyclonedx"
+  tar -xzf "$tarball" -C "$cyclonedx" --strip-components=1 package/res/schema package/LICENSE
+  rm -rf "$fetched"
 fi
 echo "setup: ready"

@@ -102,6 +102,37 @@ UNTRUSTED_LINK = ("{} est un lien créé par un autre utilisateur ; l'installati
 # What a new file is written under until it is complete.
 PARTIAL_SUFFIX = ".korvel-partiel"
 
+# The file version in vantorel.exe's version record (four numbers), on
+# which deployment tools detect an installation of this release.
+PRODUCT_FILE_VERSION = (0, 8, 1, 0)
+
+# The removal script released beside the installer, and its lines (cmd
+# ends each with CRLF): on success, the files it deleted and the package's
+# symbol files it found and left.
+REMOVAL_SCRIPT = "KORVEL_Suppression.cmd"
+
+
+def removal_summary(deleted, kept):
+    return ("Suppression faite : %d fichiers en moins, %d symboles toujours en place\r\n"
+            % (deleted, kept))
+
+
+def removal_locked(path):
+    return "Impossible de supprimer %s : fermez KORVEL, puis relancez la suppression.\r\n" % path
+
+
+def removal_link(path):
+    return "%s est un lien : la suppression ne passe par aucun lien et n'a pas lieu.\r\n" % path
+
+
+def removal_no_folder(folder):
+    return "Le dossier %s n'existe pas.\r\n" % folder
+
+
+REMOVAL_USAGE = "Indiquez le dossier de KORVEL : KORVEL_Suppression.cmd C:\\KORVEL\r\n"
+REMOVAL_NOT_UTF8 = ("Cette console ne lit pas ce script en UTF-8 (chcp 65001) : "
+                    "la suppression n'a pas lieu.\r\n")
+
 
 # ---------------------------------------------------------------------------
 # The shortcut's PowerShell command line
