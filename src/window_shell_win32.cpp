@@ -191,7 +191,7 @@ int run_window() {
   look::apply(window->scale());
   gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
   if (!gui.win32_backend) return fail("the window's input could not be set up");
-  if (auto error = renderer->start_toolkit_backend()) return fail(*error);
+  if (auto error = renderer->start_toolkit()) return fail(*error);
 
   std::optional<TextureId> logo;
   if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {

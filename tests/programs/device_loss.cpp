@@ -64,6 +64,8 @@ HRESULT made_again(HRESULT result) {
   return result;
 }
 
+HRESULT fonts_made(HRESULT result, bool) { return result; }
+
 }  // namespace device_faults
 
 WindowServices real_window_services() {
