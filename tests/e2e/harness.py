@@ -18,8 +18,10 @@ import argparse
 import contextlib
 import os
 import shutil
+import struct
 import subprocess
 import time
+import zlib
 
 from product import LAUNCH_RECORD, UNATTENDED
 
@@ -117,6 +119,34 @@ def files_below(root):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def package_files(package):
+    """The files of a package (its file on disk): relative path ("/"
+    separated) to contents. Read with Python's own zlib from the layout the
+    package has (raw DEFLATE of records: kind 1 byte, 0 for a file and 1 for
+    a folder; name length 2 bytes; name; for a file its size, 8 bytes, then
+    its contents; little-endian), not with the installer's reader."""
+    data = zlib.decompressobj(-15).decompress(read(package))
+    files = {}
+    at = 0
+    while at < len(data):
+        kind, length = struct.unpack_from("<BH", data, at)
+        name = data[at + 3:at + 3 + length].decode("utf-8")
+        at += 3 + length
+        if kind == 1:
+            continue
+        (size,) = struct.unpack_from("<Q", data, at)
+        files[name] = data[at + 8:at + 8 + size]
+        at += 8 + size
+    return files
+
+
+def cut_files(root, package_contents):
+    """The files below `root` whose contents are not the package's file of
+    the same path, whole (a file cut in the middle, or not the package's)."""
+    return [rel for rel in files_below(root)
+            if package_contents.get(rel.replace(os.sep, "/")) != read(os.path.join(root, rel))]
 
 
 def wait_for_file(path, limit=60, step=0.1):
