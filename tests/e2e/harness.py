@@ -149,6 +149,19 @@ def cut_files(root, package_contents):
             if package_contents.get(rel.replace(os.sep, "/")) != read(os.path.join(root, rel))]
 
 
+def slow_disk(work):
+    """A library that makes the disk slow for the Wine programs it is
+    preloaded into (LD_PRELOAD): each write of 64 KiB or more waits 20 ms
+    (slow_writes.c), so that an installation lasts seconds, vantorel.exe
+    alone about five. Built into `work` with the system's C compiler;
+    returns its path and the compiler's output (path None when it failed)."""
+    library = os.path.join(work, "slow_writes.so")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_writes.c")
+    r = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return (library if r.returncode == 0 else None), r.stdout.decode("utf-8", "replace")
+
+
 def wait_for_file(path, limit=60, step=0.1):
     """Waits for a file that another program is to write; False if it never comes."""
     end = time.monotonic() + limit

@@ -9,7 +9,6 @@ ends with status 0 and nothing on either stream."""
 
 import os
 import re
-import subprocess
 import sys
 import time
 
@@ -20,16 +19,6 @@ import accessibility  # noqa: E402
 import screen  # noqa: E402
 
 FIELD = "Dossier d'installation"
-
-
-def build_shim(c, work):
-    shim = os.path.join(work, "slow_writes.so")
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_writes.c")
-    r = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", shim, source, "-ldl"],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if not c.check(r.returncode == 0, "the slow disk is built", r.stdout.decode()):
-        return None
-    return shim
 
 
 def size_of(path):
@@ -51,8 +40,8 @@ def main():
     if not h.has_display(c):
         return c.finish()
     work = h.fresh_dir(os.path.join(a.work, "window_close"))
-    shim = build_shim(c, work)
-    if shim is None:
+    shim, output = h.slow_disk(work)
+    if not c.check(shim is not None, "the slow disk is built", output):
         return c.finish()
     contents = h.package_files(a.package)
     whole = len(contents[p.PROGRAM_FILE])
