@@ -1,10 +1,12 @@
 # Dear ImGui 1.86, the window's GUI toolkit, as two targets:
 #   korvel_imgui           the toolkit itself (no platform or renderer)
-#   korvel_imgui_backends  its platform and renderer back-ends
+#   korvel_imgui_backends  its platform back-end, and on Linux its renderer
 # Windows: built here from Debian's source of the package (build/deps/imgui,
-# fetched by scripts/setup.sh), with the Win32 platform and Direct3D 12
-# renderer back-ends. Linux: Debian's libimgui-dev, whose static library
-# already holds the GLFW and OpenGL 3 back-ends.
+# fetched by scripts/setup.sh), with the Win32 platform back-end; the frames
+# are drawn with Direct3D 12 by the window's own code
+# (window/win32/d3d12_toolkit_win32.h), which checks every object it makes.
+# Linux: Debian's libimgui-dev, whose static library already holds the GLFW
+# and OpenGL 3 back-ends.
 
 if(WIN32)
   set(KORVEL_IMGUI_DIR "${CMAKE_SOURCE_DIR}/build/deps/imgui" CACHE PATH "Dear ImGui source folder")
@@ -22,18 +24,15 @@ if(WIN32)
   target_compile_options(korvel_imgui PRIVATE -w)
 
   add_library(korvel_imgui_backends STATIC
-    "${KORVEL_IMGUI_DIR}/backends/imgui_impl_win32.cpp"
-    "${KORVEL_IMGUI_DIR}/backends/imgui_impl_dx12.cpp")
+    "${KORVEL_IMGUI_DIR}/backends/imgui_impl_win32.cpp")
   target_include_directories(korvel_imgui_backends SYSTEM PUBLIC "${KORVEL_IMGUI_DIR}/backends")
   target_link_libraries(korvel_imgui_backends PUBLIC korvel_imgui)
   # No game controllers: the back-end would otherwise load XInput by name.
   target_compile_definitions(korvel_imgui_backends PRIVATE IMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
-  # mingw-w64's d3d12.h lacks a typedef the Direct3D 12 back-end uses.
-  target_compile_options(korvel_imgui_backends PRIVATE -w
-    "SHELL:-include \"${CMAKE_SOURCE_DIR}/window/win32/d3d12_compat_win32.h\"")
-  # d3dcompiler and dwmapi, which the back-ends call, are not import-linked:
-  # window/win32/system_dlls_win32.cpp takes their place. gdi32 and imm32 are known
-  # DLLs, which Windows loads from its own folder only.
+  target_compile_options(korvel_imgui_backends PRIVATE -w)
+  # dwmapi, which the back-end calls, is not import-linked:
+  # window/win32/system_dlls_win32.cpp takes its place. gdi32 and imm32 are
+  # known DLLs, which Windows loads from its own folder only.
   target_link_libraries(korvel_imgui_backends PUBLIC gdi32 imm32)
 else()
   find_path(KORVEL_IMGUI_INCLUDE_DIR imgui.h PATHS /usr/include/imgui NO_DEFAULT_PATH REQUIRED)

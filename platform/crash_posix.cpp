@@ -21,7 +21,12 @@ size_t g_prefix_size = 0;
 // The handlers run here, so that a stack overflow can still report.
 alignas(16) char g_signal_stack[64 * 1024];
 
-std::atomic<bool> g_crashing{false};
+// The thread that writes the line: the first to crash (its kernel thread
+// id, 0 before any crash). A crash of another thread meanwhile waits for
+// the process to end; a fault of that thread while it writes ends the
+// process at once, without a second line.
+std::atomic<pid_t> g_writer{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "used in a signal handler");
 
 struct NamedSignal {
   int number;
@@ -48,8 +53,17 @@ void write_all(const char* bytes, size_t size) {
   }
 }
 
+// Writes the prefix, `description` and a line break on standard output in
+// one piece, then ends the process with status 1. Only the first crash
+// writes; another thread that crashes meanwhile waits, so that nothing cuts
+// the line.
 [[noreturn]] void end_with(const char* description) {
-  if (!g_crashing.exchange(true)) {
+  const pid_t self = gettid();
+  pid_t writer = 0;
+  if (!g_writer.compare_exchange_strong(writer, self) && writer != self) {
+    for (;;) pause();  // the writer ends the process
+  }
+  if (writer == 0) {
     char line[kLineCapacity];
     size_t n = 0;
     for (size_t i = 0; i < g_prefix_size; ++i) line[n++] = g_prefix[i];

@@ -6,9 +6,11 @@
 #include "platform/win32_util.h"
 
 // kernel32's, declared here: mingw-w64's werapi.h does not compile on its
-// own, and it lacks the flag.
+// own, and it lacks the flags.
 extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);
-constexpr DWORD kWerFaultReportingNoUi = 0x20;  // WER_FAULT_REPORTING_NO_UI
+// WER_FAULT_REPORTING_FLAG_QUEUE, one of the values WerSetFlags documents:
+// a report is queued, and no error reporting window is shown.
+constexpr DWORD kWerFaultReportingFlagQueue = 0x2;
 
 namespace platform {
 
@@ -25,9 +27,10 @@ size_t g_prefix_size = 0;
 wchar_t g_wide_prefix[kPrefixCapacity];
 size_t g_wide_prefix_size = 0;
 
-// Set by the first crash: a second one (another thread, or a fault while
-// writing the line) ends the process without a second line.
-volatile LONG g_crashing = 0;
+// The thread that writes the line: the first to crash. A crash of another
+// thread meanwhile waits for the process to end; a fault of that thread
+// while it writes ends the process at once, without a second line.
+volatile LONG g_writer = 0;
 
 struct NamedException {
   DWORD code;
@@ -100,9 +103,15 @@ void write_all(HANDLE out, const char* bytes, size_t size) {
 
 // Writes the prefix, `description` (ASCII) and a line break on standard
 // output in one piece, then ends the process with status 1. Only the first
-// crash writes.
+// crash writes; another thread that crashes meanwhile (both may read the
+// same unreadable page of the package) waits, so that nothing cuts the line.
 [[noreturn]] void end_with(const char* description) {
-  if (InterlockedExchange(&g_crashing, 1) == 0) {
+  const LONG self = static_cast<LONG>(GetCurrentThreadId());
+  const LONG writer = InterlockedCompareExchange(&g_writer, self, 0);
+  if (writer != 0 && writer != self) {
+    for (;;) Sleep(INFINITE);  // the writer ends the process
+  }
+  if (writer == 0) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (out == nullptr || out == INVALID_HANDLE_VALUE) {
@@ -175,7 +184,7 @@ void end_crashes_with_line(std::string_view prefix) {
   SetUnhandledExceptionFilter(on_unhandled_exception);
   // Should the filter itself fail: no report and no box.
   SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
-  WerSetFlags(kWerFaultReportingNoUi);
+  WerSetFlags(kWerFaultReportingFlagQueue);
   std::set_terminate(on_terminate);
   // The runtime's abort shows a box in a windowed program unless its
   // messages go to standard error; the handler then ends the process.

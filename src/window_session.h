@@ -1,8 +1,10 @@
 // What the two window shells share: the installer's state and its services,
 // the frame scheduler and pacing, the record of the controls, and the order
 // of a window's life (the first frames drawn hidden, then shown, then the
-// frame loop until it closes). A shell supplies only what differs between
-// platforms: its native window, its graphics back-end and how it waits.
+// frame loop until it closes; closed during an installation, hidden until
+// the installation has stopped between two files). A shell supplies only
+// what differs between platforms: its native window, its graphics back-end
+// and how it waits.
 #pragma once
 
 #include <functional>
@@ -36,8 +38,12 @@ class WindowShell {
   // Shows the window, once its first frames are drawn.
   virtual void show() = 0;
   // Takes the events that arrived and tells `pacing` of them; sets
-  // `closing` when the window is to close. An error ends the window.
-  virtual platform::MaybeError take_events(FramePacing& pacing, bool& closing) = 0;
+  // `closing` to how the window was asked to close, if it was. An error ends
+  // the window.
+  virtual platform::MaybeError take_events(FramePacing& pacing,
+                                           std::optional<WindowClose>& closing) = 0;
+  // Hides the window for good: it was closed while an installation ends.
+  virtual void hide() = 0;
   // After a frame was drawn by the loop.
   virtual void frame_done() {}
   // After a state step taken without drawing.
@@ -48,24 +54,38 @@ class WindowShell {
   virtual void request_close() = 0;
 };
 
-class WindowSession {
- public:
+// What the window is, apart from its shell and its frame loop: the
+// installer's state, the record of the controls drawn and the frame
+// scheduler. Made first, so that the shell and what answers screen readers
+// are given it when they are made, and the session after them.
+struct SessionState {
   // `wake` interrupts the shell's wait from any thread (the worker asks for
   // frames); `double_click_seconds` is the system's double-click time.
-  WindowSession(WindowShell& shell, std::optional<TextureId> logo, WindowServices services,
-                double double_click_seconds, std::function<void()> wake);
-  // Detaches the scheduler: a worker may outlive the window and keep asking
-  // for frames.
-  ~WindowSession();
+  SessionState(std::optional<TextureId> logo, double double_click_seconds,
+               std::function<void()> wake);
+  // Detaches the scheduler: a worker may hold it longer than the window
+  // lives and keep asking for frames.
+  ~SessionState();
+  SessionState(const SessionState&) = delete;
+  SessionState& operator=(const SessionState&) = delete;
+
+  InstallerApp app;
+  PageControls controls;
+  const std::shared_ptr<FrameScheduler> scheduler;
+};
+
+class WindowSession {
+ public:
+  // Runs `state` in `shell`; both outlive the session.
+  WindowSession(WindowShell& shell, SessionState& state, WindowServices services);
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
 
-  InstallerApp& app() { return app_; }
-  PageControls& controls() { return controls_; }
-  FrameScheduler& scheduler() { return *scheduler_; }
-
   // Draws the first frames hidden, shows the window, then draws and steps
-  // as the pacing decides until the shell says the window closes. An error
+  // as the pacing decides until the shell says the window closes. Closed
+  // while an installation runs (close_window), the window hides at once and
+  // the loop only takes state steps until the installation, asked to stop
+  // at its next file boundary, has given its outcome; then it ends. An error
   // from the shell ends it at once.
   platform::MaybeError run();
 
@@ -73,10 +93,8 @@ class WindowSession {
   platform::MaybeError draw_frame();
 
   WindowShell& shell_;
-  InstallerApp app_;
+  SessionState& state_;
   const WindowServices services_;
-  const std::shared_ptr<FrameScheduler> scheduler_;
   FramePacing pacing_;
-  PageControls controls_;
   const CloseRequest close_;
 };

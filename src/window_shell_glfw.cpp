@@ -114,10 +114,16 @@ class GlfwShell final : public WindowShell {
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
   void show() override { glfwShowWindow(window_); }
+  void hide() override { glfwHideWindow(window_); }
 
-  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
-    if (glfwWindowShouldClose(window_) || close_requested_) {
-      closing = true;
+  platform::MaybeError take_events(FramePacing& pacing,
+                                   std::optional<WindowClose>& closing) override {
+    if (close_requested_) {
+      closing = WindowClose::kPageButton;
+      return std::nullopt;
+    }
+    if (glfwWindowShouldClose(window_)) {
+      closing = WindowClose::kCloseBox;
       return std::nullopt;
     }
     if (events_.seen) {
@@ -231,10 +237,10 @@ int run_window() {
     logo = upload_texture(*banner);
     logo_texture.texture = static_cast<GLuint>(*logo);
   }
-  GlfwShell shell(window, events, scale);
   // GLFW does not tell the system's double-click time: Windows' default.
-  WindowSession session(shell, logo, real_window_services(), PageControls::kDefaultDoubleClickTime,
-                        [] { glfwPostEmptyEvent(); });
+  SessionState state(logo, PageControls::kDefaultDoubleClickTime, [] { glfwPostEmptyEvent(); });
+  GlfwShell shell(window, events, scale);
+  WindowSession session(shell, state, real_window_services());
   if (auto error = session.run()) return fail(*error);
   return 0;
 }

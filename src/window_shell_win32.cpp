@@ -19,6 +19,7 @@
 #include "src/window_shell.h"
 #include "window/state/taskbar.h"
 #include "window/state/title_and_size.h"
+#include "window/state/window_failure.h"
 #include "window/ui/embedded_assets.h"
 #include "window/ui/look.h"
 #include "window/ui/png_image.h"
@@ -33,22 +34,25 @@ namespace {
 
 constexpr float kDefaultDpi = 96.0f;
 
-constexpr const char* kCannotOpenText = "La fenêtre d'installation ne peut pas s'afficher.";
-
-// Why the window cannot run: the "Error:" line on standard error for a
-// caller that redirected it, and a box titled like the window for a user who
-// double-clicked the installer, who sees no standard error. The box waits
-// for "OK"; the window itself is never shown once this happens.
-int fail(std::string_view description) {
-  platform::write_stderr("Error: " + std::string(description) + "\n");
-  const std::string text = std::string(kCannotOpenText) + "\n\n" + std::string(description);
-  const auto wide_text = platform::win32::widen(text);
+// Tells the person who started the installer what became of the window, in
+// a box titled like the window (a double-clicked installer has no visible
+// standard error), after the technical detail went to standard error as an
+// "Error: " line for a caller that redirected it. The box waits for "OK".
+// Returns the exit status.
+int report(const window_failure::Report& report, std::string_view detail) {
+  platform::write_stderr("Error: " + std::string(detail) + "\n");
+  const auto wide_text = platform::win32::widen(report.text);
   const auto wide_title = platform::win32::widen(title_and_size::window_title());
   if (wide_text && wide_title) {
-    MessageBoxW(nullptr, wide_text->c_str(), wide_title->c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    const UINT icon = report.status == 0 ? MB_ICONWARNING : MB_ICONERROR;
+    MessageBoxW(nullptr, wide_text->c_str(), wide_title->c_str(), MB_OK | icon | MB_SETFOREGROUND);
   }
-  return 1;
+  return report.status;
+}
+
+// The window could not open: `why` for the person, `detail` as it came.
+int fail(window_failure::Trouble why, std::string_view detail) {
+  return report(window_failure::cannot_open(why, detail), detail);
 }
 
 // A single-threaded COM apartment on the GUI thread for the window's life:
@@ -62,7 +66,7 @@ struct ComApartment {
 };
 
 // The GUI context and its Win32 back-end, released after the renderer (whose
-// back-end needs the context) and before the window.
+// toolkit objects belong to the context) and before the window.
 struct GuiContext {
   bool win32_backend = false;
   ~GuiContext() {
@@ -73,17 +77,16 @@ struct GuiContext {
 
 // The Win32 side of the session: the native window, the Direct3D 12
 // renderer, and what follows each frame on Windows (screen readers, the
-// taskbar button).
+// taskbar button), which read `app`.
 class Win32Shell final : public WindowShell {
  public:
-  Win32Shell(NativeWindow& window, D3D12Renderer& renderer)
-      : window_(window), renderer_(renderer), taskbar_(window.handle()) {}
-
-  // Once the session exists: what the screen readers and the taskbar read.
-  void attach(InstallerApp& app, WindowAccessibility& accessibility) {
-    app_ = &app;
-    accessibility_ = &accessibility;
-  }
+  Win32Shell(NativeWindow& window, D3D12Renderer& renderer, InstallerApp& app,
+             WindowAccessibility& accessibility)
+      : window_(window),
+        renderer_(renderer),
+        app_(app),
+        accessibility_(accessibility),
+        taskbar_(window.handle()) {}
 
   void begin_frame() override {
     renderer_.new_frame();
@@ -94,26 +97,27 @@ class Win32Shell final : public WindowShell {
   }
   platform::MaybeError present(ImDrawData* data) override {
     window_.set_painter(nullptr);
-    if (lost_) return std::nullopt;  // nothing can be drawn any more
-    platform::MaybeError error = renderer_.render(data);
-    if (error && renderer_.device_lost()) return after_device_loss(*error);
-    return error;
+    if (broken_) return std::nullopt;  // nothing can be drawn any more
+    if (platform::MaybeError error = renderer_.render(data)) after_failure(*error);
+    return std::nullopt;
   }
   void frame_shown() override {
-    accessibility_->frame_drawn();
+    accessibility_.frame_drawn();
     report_to_taskbar();
   }
   void fonts_changed() override { renderer_.fonts_changed(); }
   void show() override { window_.show(); }
+  void hide() override { window_.hide(); }
 
-  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
-    // A device lost for good ends the window, but never under a running
+  platform::MaybeError take_events(FramePacing& pacing,
+                                   std::optional<WindowClose>& closing) override {
+    // A window that can no longer draw ends, but never under a running
     // installation: the worker may be in the middle of a file.
-    if (lost_ && !std::holds_alternative<Installing>(app_->stage)) return lost_;
+    if (broken_ && !std::holds_alternative<Installing>(app_.stage)) return broken_;
     window_.take_messages(pacing);
     const NativeWindow::Events events = window_.take_events();
-    if (events.close && !lost_) {
-      closing = true;
+    if (events.close) {
+      closing = events.close;
       return std::nullopt;
     }
     if (events.taskbar_button_created) {
@@ -125,11 +129,11 @@ class Win32Shell final : public WindowShell {
       look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
       renderer_.fonts_changed();
     }
-    if (events.new_size && !lost_) {
-      platform::MaybeError error =
-          renderer_.resize(events.new_size->first, events.new_size->second);
-      if (error && renderer_.device_lost()) return after_device_loss(*error);
-      return error;
+    if (events.new_size && !broken_) {
+      if (platform::MaybeError error =
+              renderer_.resize(events.new_size->first, events.new_size->second)) {
+        after_failure(*error);
+      }
     }
     return std::nullopt;
   }
@@ -139,59 +143,66 @@ class Win32Shell final : public WindowShell {
   void request_close() override { window_.request_close(); }
 
  private:
-  // The device was lost (`what` failed on it). The device and everything on
-  // it are made again and the window goes on drawing, from a new frame: the
-  // one that met the loss never reached the screen. When they cannot be made
-  // again, nothing more is drawn and the failure waits in lost_ for a
-  // running installation to end (take_events).
-  platform::MaybeError after_device_loss(const std::string& what) {
-    if (auto error = renderer_.recreate()) {
-      lost_ = what + "; " + *error;
-      return std::nullopt;
+  // Drawing failed (`what` says how). A lost device, and everything on it,
+  // is made again and the window goes on drawing, from a new frame: the one
+  // that met the loss never reached the screen. Any other failure (a
+  // Present or a resize the system refused, out of memory for one), or a
+  // device that cannot be made again, leaves the window without drawing:
+  // the failure waits in broken_ until no installation runs (take_events).
+  void after_failure(const std::string& what) {
+    if (!renderer_.device_lost()) {
+      broken_ = what;
+      return;
     }
-    app_->logo = renderer_.picture();
+    if (auto error = renderer_.recreate()) {
+      broken_ = what + "; " + *error;
+      return;
+    }
+    app_.logo = renderer_.picture();
     InvalidateRect(window_.handle(), nullptr, FALSE);
-    return std::nullopt;
   }
 
   // After each state step, drawn or not: the taskbar button follows the
   // installation.
   void report_to_taskbar() {
     const TaskbarReport::Changes changes =
-        taskbar_report_.after_step(*app_, window_.is_foreground());
+        taskbar_report_.after_step(app_, window_.is_foreground());
     if (changes.show) taskbar_.show(*changes.show);
     if (changes.flash) window_.flash();
   }
 
   NativeWindow& window_;
   D3D12Renderer& renderer_;
+  InstallerApp& app_;
+  WindowAccessibility& accessibility_;
   TaskbarButton taskbar_;
   TaskbarReport taskbar_report_;
-  InstallerApp* app_ = nullptr;
-  WindowAccessibility* accessibility_ = nullptr;
-  platform::MaybeError lost_;  // why the device is gone for good
+  platform::MaybeError broken_;  // why the window can draw no more
 };
 
 }  // namespace
 
 int run_window() {
+  using window_failure::Trouble;
   // Another installer's window is open: it was brought to the front instead.
   SingleWindow single;
   if (!single.claim()) return 0;
 
   ComApartment com;
   std::unique_ptr<NativeWindow> window;
-  if (auto error = NativeWindow::create(&window)) return fail(*error);
+  if (auto error = NativeWindow::create(&window)) return fail(Trouble::kNoWindow, *error);
   GuiContext gui;
   std::unique_ptr<D3D12Renderer> renderer;
-  if (auto error = D3D12Renderer::create(window->handle(), &renderer)) return fail(*error);
+  if (auto error = D3D12Renderer::create(window->handle(), &renderer)) {
+    return fail(Trouble::kNoDirect3D, *error);
+  }
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   look::apply(window->scale());
   gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
-  if (!gui.win32_backend) return fail("the window's input could not be set up");
-  if (auto error = renderer->start_toolkit_backend()) return fail(*error);
+  if (!gui.win32_backend) return fail(Trouble::kNoWindow, "the window's input could not be set up");
+  if (auto error = renderer->start_toolkit()) return fail(Trouble::kNoDirect3D, *error);
 
   std::optional<TextureId> logo;
   if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {
@@ -204,21 +215,26 @@ int run_window() {
   services.pick_folder = [native](const std::string& title, const std::string& start) {
     return platform::pick_folder(title, start, native->handle());
   };
-  Win32Shell shell(*window, *renderer);
-  WindowSession session(shell, logo, std::move(services),
-                        static_cast<double>(GetDoubleClickTime()) / 1000.0,
-                        [native] { native->wake(); });
-  // Screen readers read the last frame's controls; what they ask for wakes
-  // the loop, and the next frame carries it out.
-  WindowAccessibility accessibility(window->handle(), session.controls(),
-                                    [&session] { session.scheduler().request_repaint(); });
+  // In the order each needs the one before: the state; what answers screen
+  // readers, which reads the state's controls and wakes the loop through
+  // its scheduler (the next frame carries out what they ask for); the
+  // shell, which tells both of each frame; the session, which runs them.
+  SessionState state(logo, static_cast<double>(GetDoubleClickTime()) / 1000.0,
+                     [native] { native->wake(); });
+  WindowAccessibility accessibility(window->handle(), state.controls,
+                                    [&state] { state.scheduler->request_repaint(); });
   window->set_accessibility(&accessibility);
   struct Unset {
     NativeWindow& window;
     ~Unset() { window.set_accessibility(nullptr); }
   } unset{*window};
-  shell.attach(session.app(), accessibility);
+  Win32Shell shell(*window, *renderer, state.app, accessibility);
+  WindowSession session(shell, state, std::move(services));
 
-  if (auto error = session.run()) return fail(*error);
+  // A window that stopped drawing for good: the installation has ended by
+  // now, and what the person is told depends on how.
+  if (auto error = session.run()) {
+    return report(window_failure::stopped_drawing(state.app, *error), *error);
+  }
   return 0;
 }

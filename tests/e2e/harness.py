@@ -18,8 +18,10 @@ import argparse
 import contextlib
 import os
 import shutil
+import struct
 import subprocess
 import time
+import zlib
 
 from product import LAUNCH_RECORD, UNATTENDED
 
@@ -117,6 +119,47 @@ def files_below(root):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def package_files(package):
+    """The files of a package (its file on disk): relative path ("/"
+    separated) to contents. Read with Python's own zlib from the layout the
+    package has (raw DEFLATE of records: kind 1 byte, 0 for a file and 1 for
+    a folder; name length 2 bytes; name; for a file its size, 8 bytes, then
+    its contents; little-endian), not with the installer's reader."""
+    data = zlib.decompressobj(-15).decompress(read(package))
+    files = {}
+    at = 0
+    while at < len(data):
+        kind, length = struct.unpack_from("<BH", data, at)
+        name = data[at + 3:at + 3 + length].decode("utf-8")
+        at += 3 + length
+        if kind == 1:
+            continue
+        (size,) = struct.unpack_from("<Q", data, at)
+        files[name] = data[at + 8:at + 8 + size]
+        at += 8 + size
+    return files
+
+
+def cut_files(root, package_contents):
+    """The files below `root` whose contents are not the package's file of
+    the same path, whole (a file cut in the middle, or not the package's)."""
+    return [rel for rel in files_below(root)
+            if package_contents.get(rel.replace(os.sep, "/")) != read(os.path.join(root, rel))]
+
+
+def slow_disk(work):
+    """A library that makes the disk slow for the Wine programs it is
+    preloaded into (LD_PRELOAD): each write of 64 KiB or more waits 20 ms
+    (slow_writes.c), so that an installation lasts seconds, vantorel.exe
+    alone about five. Built into `work` with the system's C compiler;
+    returns its path and the compiler's output (path None when it failed)."""
+    library = os.path.join(work, "slow_writes.so")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_writes.c")
+    r = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return (library if r.returncode == 0 else None), r.stdout.decode("utf-8", "replace")
 
 
 def wait_for_file(path, limit=60, step=0.1):

@@ -65,6 +65,30 @@ ACCENT_LINE = 3
 BROWSE_ROOM = 110
 NOTE_BAR = 3
 
+# The box shown when the window cannot open, or stops drawing for good: its
+# paragraphs are apart by an empty line, and its last line is the technical
+# detail that standard error carries too (after "Error: ").
+CANNOT_OPEN = "La fenêtre d'installation ne peut pas s'afficher."
+NO_DIRECT3D_REASON = ("Direct3D 12, avec lequel la fenêtre se dessine, n'a pas pu être utilisé "
+                      "sur cet ordinateur.")
+DRAWING_STOPPED_REASON = "Direct3D 12 a cessé de dessiner la fenêtre et n'a pas pu reprendre."
+WITHOUT_WINDOW = ("Pour installer KORVEL sans fenêtre, donnez le dossier d'installation dans la "
+                  "variable KORVEL_SETUP_SANS_FENETRE. Par exemple, dans une invite de commandes "
+                  "ouverte dans le dossier du programme d'installation :\n"
+                  'cmd /c "set "KORVEL_SETUP_SANS_FENETRE=C:\\KORVEL"&& KORVEL_Setup.exe"')
+NOT_COMPLETED = "L'installation n'a pas abouti."
+DETAIL_LABEL = "Détail technique : "
+
+
+def installed_box_start(folder):
+    """How the box begins when the installation ended well but the window
+    could not show its last page: where KORVEL is, and what was not done."""
+    return ("L'installation est terminée : KORVEL est installé dans %s.\n"
+            "La fenêtre d'installation ne peut plus s'afficher : le raccourci sur le bureau et "
+            "le lancement de KORVEL, qui se choisissent dans la fenêtre, n'ont pas été faits."
+            % folder)
+
+
 # ---------------------------------------------------------------------------
 # Unattended mode, the installed program and the stand-in product
 

@@ -235,10 +235,14 @@ def check_checkbox_edges(c, shot):
 
 def second_start_while_starting(c, prog, work):
     """The first installer is starting (no window yet): a second start ends
-    with status 0 and makes no window. Returns the first installer's process."""
+    with status 0 and makes no window. Returns the first installer's process,
+    which writes on a slow disk: its installations last seconds, so that the
+    test can hold one before its end on a fast machine too."""
     err = open(os.path.join(work, "first.err"), "wb")
-    first = prog.start(work, env_extra={"WINEDEBUG": TASKBAR_LOG}, unset=(p.UNATTENDED,),
-                       stderr=err)
+    slow, output = h.slow_disk(work)
+    c.check(slow is not None, "the first installer's slow disk is built", output)
+    first = prog.start(work, env_extra={"WINEDEBUG": TASKBAR_LOG, "LD_PRELOAD": slow or ""},
+                       unset=(p.UNATTENDED,), stderr=err)
     time.sleep(1.0)
     started = time.time()
     second = prog.run(cwd=work, unset=(p.UNATTENDED,), timeout=400)

@@ -1,10 +1,12 @@
 """Windowed mode on a PC where no Direct3D 12 device can be made, neither on
 the default adapter nor on the WARP software adapter (under Wine: no Vulkan
-driver). A double-clicked installer has no visible standard error, so the
-reason also appears in a box titled like the window, which waits for "OK";
-then the program ends with status 1 and its "Error: " line, and the window
-itself never shows. With the driver nothing of this happens: the window
-opens alone. The box's screenshot is kept as a test artefact."""
+driver). A double-clicked installer has no visible standard error, so a box
+titled like the window says, in French, that the window cannot show and
+why, how to install without it (the variable and a command to copy), and
+ends with the technical detail of the "Error: " line; it waits for "OK";
+then the program ends with status 1 and that line, and the window itself
+never shows. With the driver nothing of this happens: the window opens
+alone. The box's screenshot is kept as a test artefact."""
 
 import os
 import re
@@ -35,7 +37,7 @@ def wait_for_windows(proc, limit=60):
     return []
 
 
-def no_device(c, prog, work, artifacts):
+def no_device(c, prog, probe, work, artifacts):
     out_path, err_path = os.path.join(work, "stdout"), os.path.join(work, "stderr")
     absent_driver = {"VK_ICD_FILENAMES": os.path.join(work, "pas_de_pilote.json")}
     with open(out_path, "wb") as out, open(err_path, "wb") as err, \
@@ -49,6 +51,7 @@ def no_device(c, prog, work, artifacts):
         c.check((size.get("WIDTH"), size.get("HEIGHT")) != (p.WIDTH, p.HEIGHT),
                 "no device: the box, not the installer window", str(size))
         screen.screenshot(box, os.path.join(artifacts, "no-device-box.png"))
+        shown = probe.run(args=["box-text", p.TITLE], timeout=60)
         time.sleep(1)
         c.check(proc.poll() is None, "no device: the box waits for the user")
         screen.Xdo(box).keys("Return")
@@ -59,6 +62,13 @@ def no_device(c, prog, work, artifacts):
             and "WARP" in err and err.endswith("\n") and err.count("\n") == 1,
             "no device: the \"Error: \" line names both adapters' failures", repr(err))
     c.check(h.read(out_path) == b"", "no device: nothing on standard output")
+    detail = err[len("Error: "):].rstrip("\n")
+    text = shown.stdout.decode("utf-8", "replace")
+    expected = (p.CANNOT_OPEN + "\n" + p.NO_DIRECT3D_REASON + "\n\n" + p.WITHOUT_WINDOW + "\n\n"
+                + p.DETAIL_LABEL + detail)
+    c.check(shown.returncode == 0 and text == expected,
+            "no device: the box says why in French, how to install without the window, and "
+            "ends with the technical detail", "%d %r" % (shown.returncode, text))
 
 
 def with_driver(c, prog, work):
@@ -79,14 +89,15 @@ def with_driver(c, prog, work):
 
 
 def main():
-    a = h.arguments("program", "runner", "work", "artifacts")
+    a = h.arguments("program", "runner", "work", "artifacts",
+                    probe="the program that reads the box's text from outside")
     c = h.Checks()
     if not h.has_display(c):
         return c.finish()
     work = h.fresh_dir(os.path.join(a.work, "window-no-device"))
     os.makedirs(a.artifacts, exist_ok=True)
     prog = h.Program(a.program, a.runner)
-    no_device(c, prog, work, a.artifacts)
+    no_device(c, prog, prog.other(a.probe), work, a.artifacts)
     with_driver(c, prog, work)
     return c.finish()
 

@@ -1,14 +1,20 @@
-// The installer with a graphics device that is lost on demand, for the
-// end-to-end tests of the window after a device loss. It takes the place of
-// the window's real services (src/services.cpp) and of the renderer's
-// pass-through device faults; everything else is the installer's own code.
-//   KORVEL_TEST_PERTE=<file>     the first Present after <file> appears
-//                                reports the device removed, and <file> is
-//                                deleted
-//   KORVEL_TEST_RECREATION=echec making the device again after a loss fails
-//   KORVEL_TEST_PORTE=<file>     the installation makes <file>.attente, waits
-//                                for <file> to appear, installs, then makes
-//                                <file>.fin
+// The installer with a graphics device that fails on demand, for the
+// end-to-end tests of the window after a device loss or a refused frame. It
+// takes the place of the window's real services (src/services.cpp) and of
+// the renderer's pass-through device faults; everything else is the
+// installer's own code.
+//   KORVEL_TEST_PERTE=<file>      the first Present after <file> appears
+//                                 reports the device removed, and <file> is
+//                                 deleted
+//   KORVEL_TEST_REFUS=<file>      the first Present after <file> appears
+//                                 fails with E_OUTOFMEMORY, the device
+//                                 staying, and <file> is deleted
+//   KORVEL_TEST_RECREATION=police on a device made again after a loss, the
+//                                 font atlas's texture cannot be made
+//                                 (E_OUTOFMEMORY)
+//   KORVEL_TEST_PORTE=<file>      the installation makes <file>.attente,
+//                                 waits for <file> to appear, installs, then
+//                                 makes <file>.fin
 #include <dxgi.h>
 
 #include <optional>
@@ -53,14 +59,18 @@ InstallOutcome gated_install(const std::string& target, ProgressCounter& progres
 namespace device_faults {
 
 HRESULT presented(HRESULT result) {
-  static const auto marker = path_from("KORVEL_TEST_PERTE");
-  if (marker && DeleteFileW(marker->c_str())) return DXGI_ERROR_DEVICE_REMOVED;
+  static const auto loss = path_from("KORVEL_TEST_PERTE");
+  if (loss && DeleteFileW(loss->c_str())) return DXGI_ERROR_DEVICE_REMOVED;
+  static const auto refusal = path_from("KORVEL_TEST_REFUS");
+  if (refusal && DeleteFileW(refusal->c_str())) return E_OUTOFMEMORY;
   return result;
 }
 
-HRESULT made_again(HRESULT result) {
+HRESULT made_again(HRESULT result) { return result; }
+
+HRESULT fonts_made(HRESULT result, bool again) {
   const auto how = platform::environment_variable("KORVEL_TEST_RECREATION");
-  if (how && *how == "echec") return DXGI_ERROR_UNSUPPORTED;
+  if (again && how && *how == "police") return E_OUTOFMEMORY;
   return result;
 }
 

@@ -4,16 +4,24 @@
 // output and as exit status.
 //   headless_fault bad_alloc|runtime_error|other
 //                  |access_violation|stack_overflow|in_page_error|terminate|abort
+//                  |two_threads
+// two_threads first writes kPipeFill bytes of "x" on standard output: in a
+// pipe of that capacity that nobody reads yet, the crash line then waits
+// for the reader, and the second crash comes while the first writes.
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
 
+#include <atomic>
+#include <thread>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/mman.h>
 #endif
 
 #include "platform/env.h"
@@ -89,6 +97,41 @@ InstallOutcome abort_run(const std::string&, ProgressCounter&, RepaintRequester&
   std::abort();
 }
 
+// A page of memory that cannot be read.
+const volatile int* unreadable_page() {
+#ifdef _WIN32
+  return static_cast<const volatile int*>(
+      VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
+#else
+  return static_cast<const volatile int*>(
+      mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+#endif
+}
+
+// Two threads that read the same unreadable page at the same moment, as the
+// installation and the thread that inflates ahead of it may on a package
+// whose pages can no longer be read: still one line, whole.
+constexpr std::size_t kPipeFill = 65536;
+std::atomic<int> g_at_the_page{0};
+volatile int g_sink = 0;
+
+void read_with_the_other(const volatile int* page) {
+  ++g_at_the_page;
+  while (g_at_the_page.load() < 2) {
+  }
+  g_sink = *page;
+}
+
+InstallOutcome two_threads(const std::string&, ProgressCounter&, RepaintRequester&,
+                           const StopRequest&) {
+  const volatile int* page = unreadable_page();
+  platform::write_stdout(std::string(kPipeFill, 'x'));
+  std::thread other(read_with_the_other, page);
+  read_with_the_other(page);
+  other.join();
+  return InstallSummary{};
+}
+
 struct Case {
   const char* name;
   InstallFunction install;
@@ -103,6 +146,7 @@ constexpr Case kCases[] = {
     {"in_page_error", in_page_error},
     {"terminate", terminate},
     {"abort", abort_run},
+    {"two_threads", two_threads},
 };
 
 }  // namespace

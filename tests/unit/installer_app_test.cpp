@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -346,6 +347,94 @@ TEST(InstallerAppTest, CommandsThatCloseAndOnesThatDoNot) {
   app.stage = Done{};
   app.create_shortcut = app.launch_after = false;
   EXPECT_TRUE(carry_out(app, Command::kFinish, none, repaint)) << "nothing chosen: closes";
+}
+
+TEST(InstallerAppTest, ClosingWaitsOnlyForARunningInstallation) {
+  // The close box (Alt+F4 comes as the same request) and the quit message
+  // in each stage; a page's button is there for completeness (no stage that
+  // runs an installation has one).
+  enum class Slot { Empty, Poisoned };
+  struct Case {
+    const char* name;
+    WindowClose how;
+    Stage stage;
+    Slot slot;
+    Closing expected;
+  };
+  const std::vector<Case> cases = {
+      {"close box, folder page", WindowClose::kCloseBox, ChooseFolder{}, Slot::Empty,
+       Closing::kNow},
+      {"close box, installing", WindowClose::kCloseBox, Installing{}, Slot::Empty,
+       Closing::kAfterInstallation},
+      {"close box, done", WindowClose::kCloseBox, Done{{420, 0}}, Slot::Empty, Closing::kNow},
+      {"close box, failed", WindowClose::kCloseBox, Failed{{"disque plein"}}, Slot::Empty,
+       Closing::kNow},
+      {"quit message, folder page", WindowClose::kQuitMessage, ChooseFolder{}, Slot::Empty,
+       Closing::kNow},
+      {"quit message, installing", WindowClose::kQuitMessage, Installing{}, Slot::Empty,
+       Closing::kAfterInstallation},
+      {"quit message, done", WindowClose::kQuitMessage, Done{{420, 0}}, Slot::Empty, Closing::kNow},
+      {"quit message, failed", WindowClose::kQuitMessage, Failed{{"disque plein"}}, Slot::Empty,
+       Closing::kNow},
+      {"page button, done", WindowClose::kPageButton, Done{{420, 0}}, Slot::Empty, Closing::kNow},
+      {"page button, installing", WindowClose::kPageButton, Installing{}, Slot::Empty,
+       Closing::kAfterInstallation},
+      // A poisoned slot is never written again: no outcome would end a wait.
+      {"close box, installing, poisoned slot", WindowClose::kCloseBox, Installing{}, Slot::Poisoned,
+       Closing::kNow},
+      {"quit message, installing, poisoned slot", WindowClose::kQuitMessage, Installing{},
+       Slot::Poisoned, Closing::kNow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallerApp app(std::nullopt, kTotal);
+    app.stage = c.stage;
+    if (c.slot == Slot::Poisoned) app.outcome->poison();
+    const std::string before = describe(app.stage);
+    EXPECT_EQ(close_window(app, c.how), c.expected);
+    EXPECT_EQ(app.stop->requested(), c.expected == Closing::kAfterInstallation)
+        << "the installation is asked to stop exactly when the window waits for it";
+    EXPECT_EQ(describe(app.stage), before) << "the outcome, not the close, ends the stage";
+  }
+}
+
+// An installation of three "files" that looks for a stop between two of
+// them, as the real one does, and waits in the second until `release`.
+std::atomic<bool> g_release{false};
+std::atomic<int> g_files_done{0};
+InstallOutcome stoppable(const std::string&, ProgressCounter& progress, RepaintRequester&,
+                         const StopRequest& stop) {
+  for (int file = 0; file < 3; ++file) {
+    if (stop.requested()) return InstallFailure{kStoppedMessage};
+    if (file == 1) {
+      for (int i = 0; i < 5000 && !g_release; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    progress.add(1);
+    ++g_files_done;
+  }
+  return InstallSummary{3, 0};
+}
+
+TEST(InstallerAppTest, ClosedWhileInstallingTheWorkerFinishesItsFileThenStops) {
+  g_release = false;
+  g_files_done = 0;
+  InstallerApp app(std::nullopt, kTotal);
+  auto repaint = std::make_shared<RecordingRepaint>();
+  start_installation(app, repaint, stoppable);
+  for (int i = 0; i < 5000 && app.progress->load() < 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(app.progress->load(), 1u) << "the worker is in its second file";
+
+  ASSERT_EQ(close_window(app, WindowClose::kCloseBox), Closing::kAfterInstallation);
+  collect_outcome(app, *repaint);
+  EXPECT_EQ(describe(app.stage), "Installing") << "no outcome while the file is written";
+  g_release = true;
+  run_frames_until_settled(app, *repaint);
+  EXPECT_EQ(describe(app.stage), std::string("Failed(") + kStoppedMessage + ")");
+  EXPECT_EQ(g_files_done, 2) << "the file being written was finished, the next never begun";
 }
 
 }  // namespace

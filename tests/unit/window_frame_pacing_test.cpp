@@ -113,4 +113,87 @@ TEST(FramePacingTest, AHeldReleaseGetsItsFrameAtOnce) {
   EXPECT_EQ(p.frames(t0), 1);
 }
 
+// One batch of messages as the Win32 shell takes it: before each input it
+// tells the pacing whether the window is minimised now (a WM_SIZE the system
+// sent while the batch was taken), then asks about the input.
+struct Batch {
+  FramePacing& pacing;
+  bool minimized = false;
+  bool held = false;
+
+  void minimise() { minimized = true; }
+  bool input(Input kind, int id) {
+    pacing.set_minimized(minimized);
+    held = pacing.must_hold(kind, id);
+    return held;
+  }
+  // The end of the batch: a release still held waits for its frame only
+  // while the pacing says so; otherwise the shell hands it on.
+  bool still_held() {
+    pacing.set_minimized(minimized);
+    return held && pacing.holding();
+  }
+};
+
+TEST(FramePacingTest, AQuickClickAndAMinimiseInOneBatchHoldNothingBack) {
+  const Clock::time_point t0 = Clock::now();
+  {
+    SCOPED_TRACE("press, minimise, release");
+    Paced p;
+    p.frames(t0);
+    Batch batch{p.pacing};
+    EXPECT_FALSE(batch.input(Input::kPress, 0));
+    batch.minimise();
+    EXPECT_FALSE(batch.input(Input::kRelease, 0)) << "no frame would come for it";
+    EXPECT_FALSE(batch.still_held());
+    EXPECT_EQ(p.pacing.next(t0), Work::kWait) << "and nothing is drawn while minimised";
+  }
+  {
+    SCOPED_TRACE("press, release, minimise");
+    Paced p;
+    p.frames(t0);
+    Batch batch{p.pacing};
+    EXPECT_FALSE(batch.input(Input::kPress, 0));
+    EXPECT_TRUE(batch.input(Input::kRelease, 0)) << "the release waits for the press's frame";
+    EXPECT_TRUE(p.pacing.holding());
+    batch.minimise();
+    EXPECT_FALSE(batch.still_held()) << "minimised before that frame: handed on at once";
+    EXPECT_EQ(p.pacing.next(t0), Work::kWait);
+    // Restored: the messages behind the release are taken again, and the
+    // window draws as after any event.
+    batch.minimized = false;
+    p.pacing.set_minimized(false);
+    p.pacing.event_seen();
+    EXPECT_EQ(p.frames(t0), FramePacing::kFramesAfterEvent);
+  }
+  {
+    SCOPED_TRACE("press, release: the frame ends the hold");
+    Paced p;
+    p.frames(t0);
+    Batch batch{p.pacing};
+    EXPECT_FALSE(batch.input(Input::kPress, 0));
+    EXPECT_TRUE(batch.input(Input::kRelease, 0));
+    EXPECT_TRUE(batch.still_held());
+    EXPECT_EQ(p.frames(t0), 1);
+    EXPECT_FALSE(p.pacing.holding());
+  }
+}
+
+TEST(FramePacingTest, AHiddenWindowOnlyTakesStateStepsAndHoldsNothing) {
+  Paced p;
+  const Clock::time_point t0 = Clock::now();
+  p.frames(t0);
+  EXPECT_FALSE(p.pacing.must_hold(Input::kPress, 0));
+  EXPECT_TRUE(p.pacing.must_hold(Input::kRelease, 0));
+  p.pacing.hide();
+  EXPECT_FALSE(p.pacing.holding()) << "no frame comes for a release held before";
+  p.pacing.set_minimized(false);  // the shell reports the window not minimised
+  p.pacing.event_seen();
+  EXPECT_EQ(p.pacing.next(t0), Work::kWait) << "events draw nothing";
+  EXPECT_FALSE(p.pacing.must_hold(Input::kPress, 1));
+  EXPECT_FALSE(p.pacing.must_hold(Input::kRelease, 1));
+  p.scheduler->request_at(t0 + 50ms);
+  EXPECT_EQ(p.pacing.next(t0 + 50ms), Work::kStateStep) << "the outcome is still collected";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 // time. A minimised window draws nothing, but still takes the state step when
 // a request comes, so that an installation that ends meanwhile is collected
 // (and reported on the taskbar) without waiting for the window to come back.
+// A window hidden for good (closed while an installation ends) does the same.
 #pragma once
 
 #include <chrono>
@@ -46,8 +47,13 @@ class FramePacing {
   void event_seen();
 
   // The window was minimised or restored. A minimised window draws nothing;
-  // restoring it brings an event of its own.
+  // restoring it brings an event of its own. Minimising ends a hold (see
+  // holding()): no frame would come to end it.
   void set_minimized(bool minimized);
+
+  // The window is hidden and will not be shown again: from now on it draws
+  // nothing and holds nothing, as if minimised for good.
+  void hide();
 
   // What to do now. Uses up a request of the scheduler that is due by `now`:
   // it asks for a frame, or only for the state step while minimised.
@@ -68,12 +74,24 @@ class FramePacing {
   // true for a release of something pressed since the last frame. The shell
   // then holds that event back, and stops taking further events so that
   // their order is kept, until the next frame is drawn; next() then says
-  // kDraw at once. Never true while minimised: no frame would come.
+  // kDraw at once. Never true while minimised: no frame would come. The
+  // shell tells set_minimized() before each event it asks about, since the
+  // system may minimise the window between two events of one batch.
   bool must_hold(Input input, int id);
 
+  // Whether the event held back (must_hold said true) still waits for its
+  // frame. False once the frame is drawn, and at once when the window is
+  // minimised or hidden meanwhile: the shell then hands the event on itself
+  // and takes the events queued behind it.
+  bool holding() const { return holding_; }
+
  private:
+  bool shown() const { return !minimized_ && !hidden_; }
+
   std::shared_ptr<FrameScheduler> scheduler_;
   int frames_wanted_ = 1;
   bool minimized_ = false;
+  bool hidden_ = false;
+  bool holding_ = false;
   std::set<int> pressed_since_frame_;
 };

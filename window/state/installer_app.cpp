@@ -28,6 +28,16 @@ void collect_outcome(InstallerApp& app, RepaintRequester& repaint) {
   }
 }
 
+Closing close_window(InstallerApp& app, WindowClose) {
+  // Whatever asked, the files come first: a close box, Alt+F4 and the quit
+  // message alike wait for the file being written.
+  if (!std::holds_alternative<Installing>(app.stage) || app.outcome->poisoned()) {
+    return Closing::kNow;
+  }
+  app.stop->request();
+  return Closing::kAfterInstallation;
+}
+
 std::vector<StageButton> stage_buttons(const InstallerApp& app) {
   using enum ButtonLook;
   return std::visit(

@@ -101,6 +101,25 @@ struct InstallerApp {
 // kInstallingFramePeriod later instead. Does nothing in the other stages.
 void collect_outcome(InstallerApp& app, RepaintRequester& repaint);
 
+// How the window is asked to close other than by the bar's buttons: its
+// close box (or Alt+F4, which the system turns into the same request), the
+// thread's quit message, or a page's button ("Annuler", "Fermer", "Terminer").
+enum class WindowClose { kCloseBox, kQuitMessage, kPageButton };
+
+// What closing the window does.
+enum class Closing {
+  kNow,                // the frame loop ends at once, and the process with it
+  kAfterInstallation,  // the installation was asked to stop at its next file
+                       // boundary: the window hides and waits for its outcome
+};
+
+// The window is asked to close (`how`). While an installation runs, asks it to
+// stop (app.stop) and says kAfterInstallation: the process may not end in the
+// middle of a file. A slot that is poisoned will never hold an outcome:
+// nothing to wait for. In every other stage, kNow. The stage is left as it
+// is; the outcome that ends the wait is taken by collect_outcome.
+Closing close_window(InstallerApp& app, WindowClose how);
+
 // What activating a control asks for: a button of the bar, "Parcourir…" or
 // one of the completion page's boxes.
 enum class Command {

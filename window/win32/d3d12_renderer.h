@@ -1,6 +1,6 @@
 // Windows only. Draws the GUI toolkit's frames into a window with Direct3D 12
-// through Dear ImGui's Direct3D 12 back-end, and makes the textures the
-// window shows (the banner).
+// (window/win32/d3d12_toolkit_win32.h), and makes the textures the window
+// shows: the toolkit's font atlas and the banner.
 #pragma once
 
 #include <windows.h>
@@ -20,16 +20,16 @@ class D3D12Renderer {
   // what failed.
   static platform::MaybeError create(HWND window, std::unique_ptr<D3D12Renderer>* out);
 
-  // Waits for the GPU, then releases everything, the toolkit's back-end
-  // included (the GUI context must still exist).
+  // Waits for the GPU, then releases everything.
   ~D3D12Renderer();
 
   D3D12Renderer(const D3D12Renderer&) = delete;
   D3D12Renderer& operator=(const D3D12Renderer&) = delete;
 
-  // Starts the toolkit's Direct3D 12 back-end on this device; the GUI
-  // context must exist.
-  platform::MaybeError start_toolkit_backend();
+  // Makes what the toolkit's frames are drawn with on this device: the
+  // pipeline and the font atlas as a texture. The GUI context must exist,
+  // its fonts added.
+  platform::MaybeError start_toolkit();
 
   // An RGBA picture as a texture the toolkit can draw (linear filtering, no
   // mipmaps); none when the GPU refuses it. One texture at most; the picture
@@ -46,16 +46,18 @@ class D3D12Renderer {
   bool device_lost() const;
 
   // After a loss: makes the device and everything on it again for the same
-  // window, the toolkit's back-end objects and the uploaded picture (under a
-  // new id: picture()) included. On failure says why, and the renderer has
-  // no device: drawing fails and the other calls do nothing.
+  // window, the toolkit's objects and the uploaded picture (under a new id:
+  // picture()) included, each checked. On failure says why, and the
+  // renderer has no device: drawing fails and the other calls do nothing.
   platform::MaybeError recreate();
 
-  // Before ImGui::NewFrame().
+  // Before ImGui::NewFrame(): a font atlas that changed is built and made
+  // into the texture again (a failure comes with the next render()).
   void new_frame();
 
   // Draws the frame's draw data on white and presents it. Fails when the
-  // device is lost (see device_lost()) or presenting fails.
+  // device is lost (see device_lost()), when the device refuses what the
+  // frame needs, or when presenting fails.
   platform::MaybeError render(ImDrawData* draw_data);
 
   // Presents the last frame drawn again, for a window that must repaint
@@ -66,8 +68,8 @@ class D3D12Renderer {
   // The window's client area is now `width` x `height` pixels.
   platform::MaybeError resize(UINT width, UINT height);
 
-  // The font atlas was rebuilt (new scale): the back-end uploads it again
-  // at the next frame.
+  // The font atlas was rebuilt (new scale, new letters): it is made into
+  // the texture again at the next frame.
   void fonts_changed();
 
  private:
@@ -75,9 +77,13 @@ class D3D12Renderer {
   struct Device;
   static platform::MaybeError make_device(HWND window, bool again, std::unique_ptr<Device>* out);
   std::optional<TextureId> upload_to_device(const RgbaImage& image);
+  platform::MaybeError upload_fonts(bool again);
 
   HWND window_ = nullptr;
-  bool backend_wanted_ = false;  // start_toolkit_backend() was asked for
+  bool toolkit_wanted_ = false;       // start_toolkit() was asked for
+  bool again_ = false;                // the device was made again after a loss
+  bool fonts_stale_ = false;          // the atlas changed since its texture was made
+  platform::MaybeError frame_error_;  // what went wrong before the frame
   std::optional<RgbaImage> picture_;
   std::optional<TextureId> picture_id_;
   std::unique_ptr<Device> d_;  // none after a failed recreate()

@@ -5,13 +5,15 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "imgui_impl_dx12.h"
 #include "platform/win32_util.h"
 #include "window/state/device_fallback.h"
+#include "window/win32/d3d12_toolkit_win32.h"
 #include "window/win32/device_faults.h"
 #include "window/win32/system_dlls.h"
 
@@ -75,18 +77,19 @@ struct D3D12Renderer::Device {
   ComPtr<ID3D12Resource> back_buffers[kBackBuffers];
   D3D12_CPU_DESCRIPTOR_HANDLE back_buffer_views[kBackBuffers] = {};
   ComPtr<ID3D12Resource> banner;
+  // The toolkit's drawing and its font atlas; none until start_toolkit().
+  std::unique_ptr<ToolkitPipeline> toolkit;
+  ComPtr<ID3D12Resource> fonts;
   // A copy of the last frame presented, kept in the copy-source state, for
   // present_again(): the flip model leaves the other buffers' contents
   // undefined after a present.
   ComPtr<ID3D12Resource> last_frame;
   bool has_last_frame = false;
-  bool backend_started = false;
   // The device was removed or reset: nothing drawn on it shows any more.
   bool lost = false;
 
   ~Device() {
     wait_for_gpu();
-    if (backend_started) ImGui_ImplDX12_Shutdown();
     if (fence_event != nullptr) CloseHandle(fence_event);
   }
 
@@ -154,6 +157,88 @@ struct D3D12Renderer::Device {
                   device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     return handle;
   }
+
+  // `width` x `height` RGBA pixels (rows of width * 4 bytes) as a texture
+  // for the pixel shader, in `*out`, with its view in the descriptor
+  // `index`; waits for the GPU to have copied them. `made` sees the result
+  // of making the texture first (a test build's device faults). The first
+  // failure, or S_OK.
+  template <typename Made>
+  HRESULT upload_picture(UINT width, UINT height, const unsigned char* pixels, UINT index,
+                         Made made, ComPtr<ID3D12Resource>* out) {
+    D3D12_HEAP_PROPERTIES default_heap = {};
+    default_heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+    const D3D12_RESOURCE_DESC texture_desc = picture_desc(width, height);
+    ComPtr<ID3D12Resource> texture;
+    HRESULT hr = made(device->CreateCommittedResource(&default_heap, D3D12_HEAP_FLAG_NONE,
+                                                      &texture_desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                                      nullptr, IID_PPV_ARGS(&texture)));
+    if (FAILED(hr)) return note(hr);
+
+    const UINT row_bytes = width * 4;
+    const UINT pitch = (row_bytes + D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1) &
+                       ~(D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1u);
+    D3D12_HEAP_PROPERTIES upload_heap = {};
+    upload_heap.Type = D3D12_HEAP_TYPE_UPLOAD;
+    D3D12_RESOURCE_DESC buffer_desc = {};
+    buffer_desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    buffer_desc.Width = static_cast<UINT64>(pitch) * height;
+    buffer_desc.Height = 1;
+    buffer_desc.DepthOrArraySize = 1;
+    buffer_desc.MipLevels = 1;
+    buffer_desc.Format = DXGI_FORMAT_UNKNOWN;
+    buffer_desc.SampleDesc.Count = 1;
+    buffer_desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    ComPtr<ID3D12Resource> staging;
+    hr = device->CreateCommittedResource(&upload_heap, D3D12_HEAP_FLAG_NONE, &buffer_desc,
+                                         D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                         IID_PPV_ARGS(&staging));
+    if (FAILED(hr)) return note(hr);
+    void* mapped = nullptr;
+    const D3D12_RANGE nothing_read = {0, 0};
+    hr = staging->Map(0, &nothing_read, &mapped);
+    if (FAILED(hr)) return note(hr);
+    for (UINT y = 0; y < height; ++y) {
+      std::memcpy(static_cast<unsigned char*>(mapped) + static_cast<size_t>(y) * pitch,
+                  pixels + static_cast<size_t>(y) * row_bytes, row_bytes);
+    }
+    staging->Unmap(0, nullptr);
+
+    D3D12_TEXTURE_COPY_LOCATION source = {};
+    source.pResource = staging.Get();
+    source.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    source.PlacedFootprint.Footprint.Format = kFormat;
+    source.PlacedFootprint.Footprint.Width = width;
+    source.PlacedFootprint.Footprint.Height = height;
+    source.PlacedFootprint.Footprint.Depth = 1;
+    source.PlacedFootprint.Footprint.RowPitch = pitch;
+    D3D12_TEXTURE_COPY_LOCATION target = {};
+    target.pResource = texture.Get();
+    target.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    target.SubresourceIndex = 0;
+
+    hr = allocator->Reset();
+    if (SUCCEEDED(hr)) hr = commands->Reset(allocator.Get(), nullptr);
+    if (FAILED(hr)) return note(hr);
+    commands->CopyTextureRegion(&target, 0, 0, 0, &source, nullptr);
+    const D3D12_RESOURCE_BARRIER ready = transition(texture.Get(), D3D12_RESOURCE_STATE_COPY_DEST,
+                                                    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    commands->ResourceBarrier(1, &ready);
+    hr = commands->Close();
+    if (FAILED(hr)) return note(hr);
+    ID3D12CommandList* lists[] = {commands.Get()};
+    queue->ExecuteCommandLists(1, lists);
+    wait_for_gpu();  // the staging buffer goes away at the end of this scope
+
+    D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = kFormat;
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    view.Texture2D.MipLevels = 1;
+    device->CreateShaderResourceView(texture.Get(), &view, srv_cpu(index));
+    *out = texture;
+    return S_OK;
+  }
 };
 
 MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* out) {
@@ -165,8 +250,6 @@ MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* ou
 }
 
 MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<Device>* out) {
-  // Loaded before the toolkit's back-end asks for d3d12.dll by name: it then
-  // finds this one already in the process.
   const auto create_device =
       system_dlls::function<CreateDeviceFunction>(L"d3d12.dll", "D3D12CreateDevice");
   if (create_device == nullptr) return "Direct3D 12 is not available (d3d12.dll)";
@@ -268,20 +351,32 @@ MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<D
 
 D3D12Renderer::~D3D12Renderer() = default;
 
-MaybeError D3D12Renderer::start_toolkit_backend() {
-  backend_wanted_ = true;
+MaybeError D3D12Renderer::start_toolkit() {
+  toolkit_wanted_ = true;
   if (!d_) return "no Direct3D 12 device";
   Device& d = *d_;
-  if (!ImGui_ImplDX12_Init(d.device.Get(), kBackBuffers, kFormat, d.srv_heap.Get(),
-                           d.srv_cpu(kFontDescriptor), d.srv_gpu(kFontDescriptor))) {
-    return "the Direct3D 12 renderer could not be started";
-  }
-  d.backend_started = true;
-  // The back-end builds its pipeline (and compiles its shaders) lazily; do it
-  // now so that a failure is reported before the window shows.
-  if (!ImGui_ImplDX12_CreateDeviceObjects()) {
-    return "the Direct3D 12 renderer's shaders could not be prepared (d3dcompiler_47.dll)";
-  }
+  // The toolkit may give draw commands a vertex offset (large meshes).
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  if (auto error = ToolkitPipeline::create(d.device.Get(), kFormat, &d.toolkit)) return error;
+  return upload_fonts(again_);
+}
+
+MaybeError D3D12Renderer::upload_fonts(bool again) {
+  Device& d = *d_;
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);  // builds the atlas if it is not
+  if (pixels == nullptr || width <= 0 || height <= 0) return "the window's fonts are empty";
+  ComPtr<ID3D12Resource> texture;
+  const HRESULT hr = d.upload_picture(
+      static_cast<UINT>(width), static_cast<UINT>(height), pixels, kFontDescriptor,
+      [again](HRESULT made) { return device_faults::fonts_made(made, again); }, &texture);
+  if (FAILED(hr)) return "the window's font texture could not be made: " + hresult_text(hr);
+  d.fonts = texture;
+  atlas.SetTexID(
+      reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(d.srv_gpu(kFontDescriptor).ptr)));
   return std::nullopt;
 }
 
@@ -295,79 +390,12 @@ std::optional<TextureId> D3D12Renderer::upload_to_device(const RgbaImage& image)
   if (!d_) return std::nullopt;
   Device& d = *d_;
   if (image.width <= 0 || image.height <= 0) return std::nullopt;
-  const UINT width = static_cast<UINT>(image.width);
-  const UINT height = static_cast<UINT>(image.height);
-
-  D3D12_HEAP_PROPERTIES default_heap = {};
-  default_heap.Type = D3D12_HEAP_TYPE_DEFAULT;
-  const D3D12_RESOURCE_DESC texture_desc = picture_desc(width, height);
   ComPtr<ID3D12Resource> texture;
-  if (FAILED(d.device->CreateCommittedResource(&default_heap, D3D12_HEAP_FLAG_NONE, &texture_desc,
-                                               D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                               IID_PPV_ARGS(&texture)))) {
+  if (FAILED(d.upload_picture(
+          static_cast<UINT>(image.width), static_cast<UINT>(image.height), image.pixels.data(),
+          kBannerDescriptor, [](HRESULT made) { return made; }, &texture))) {
     return std::nullopt;
   }
-
-  const UINT row_bytes = width * 4;
-  const UINT pitch = (row_bytes + D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1) &
-                     ~(D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1u);
-  D3D12_HEAP_PROPERTIES upload_heap = {};
-  upload_heap.Type = D3D12_HEAP_TYPE_UPLOAD;
-  D3D12_RESOURCE_DESC buffer_desc = {};
-  buffer_desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  buffer_desc.Width = static_cast<UINT64>(pitch) * height;
-  buffer_desc.Height = 1;
-  buffer_desc.DepthOrArraySize = 1;
-  buffer_desc.MipLevels = 1;
-  buffer_desc.Format = DXGI_FORMAT_UNKNOWN;
-  buffer_desc.SampleDesc.Count = 1;
-  buffer_desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-  ComPtr<ID3D12Resource> staging;
-  if (FAILED(d.device->CreateCommittedResource(&upload_heap, D3D12_HEAP_FLAG_NONE, &buffer_desc,
-                                               D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                               IID_PPV_ARGS(&staging)))) {
-    return std::nullopt;
-  }
-  void* mapped = nullptr;
-  const D3D12_RANGE nothing_read = {0, 0};
-  if (FAILED(staging->Map(0, &nothing_read, &mapped))) return std::nullopt;
-  for (UINT y = 0; y < height; ++y) {
-    std::memcpy(static_cast<unsigned char*>(mapped) + static_cast<size_t>(y) * pitch,
-                image.pixels.data() + static_cast<size_t>(y) * row_bytes, row_bytes);
-  }
-  staging->Unmap(0, nullptr);
-
-  D3D12_TEXTURE_COPY_LOCATION source = {};
-  source.pResource = staging.Get();
-  source.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-  source.PlacedFootprint.Footprint.Format = kFormat;
-  source.PlacedFootprint.Footprint.Width = width;
-  source.PlacedFootprint.Footprint.Height = height;
-  source.PlacedFootprint.Footprint.Depth = 1;
-  source.PlacedFootprint.Footprint.RowPitch = pitch;
-  D3D12_TEXTURE_COPY_LOCATION target = {};
-  target.pResource = texture.Get();
-  target.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-  target.SubresourceIndex = 0;
-
-  if (FAILED(d.allocator->Reset()) || FAILED(d.commands->Reset(d.allocator.Get(), nullptr))) {
-    return std::nullopt;
-  }
-  d.commands->CopyTextureRegion(&target, 0, 0, 0, &source, nullptr);
-  const D3D12_RESOURCE_BARRIER ready = transition(texture.Get(), D3D12_RESOURCE_STATE_COPY_DEST,
-                                                  D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-  d.commands->ResourceBarrier(1, &ready);
-  if (FAILED(d.commands->Close())) return std::nullopt;
-  ID3D12CommandList* lists[] = {d.commands.Get()};
-  d.queue->ExecuteCommandLists(1, lists);
-  d.wait_for_gpu();  // the staging buffer goes away at the end of this scope
-
-  D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
-  view.Format = kFormat;
-  view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-  view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-  view.Texture2D.MipLevels = 1;
-  d.device->CreateShaderResourceView(texture.Get(), &view, d.srv_cpu(kBannerDescriptor));
   d.banner = texture;
   return static_cast<TextureId>(d.srv_gpu(kBannerDescriptor).ptr);
 }
@@ -375,31 +403,40 @@ std::optional<TextureId> D3D12Renderer::upload_to_device(const RgbaImage& image)
 bool D3D12Renderer::device_lost() const { return !d_ || d_->lost; }
 
 MaybeError D3D12Renderer::recreate() {
-  // The old device goes first, the toolkit's back-end with it: a device made
+  // The old device goes first, the toolkit's objects with it: a device made
   // again while the old one's swap chain holds the window could not have one.
   d_.reset();
   picture_id_.reset();
+  again_ = true;
   std::unique_ptr<Device> fresh;
   if (auto error = make_device(window_, true, &fresh)) {
     return "the Direct3D 12 device could not be made again: " + *error;
   }
   d_ = std::move(fresh);
-  if (backend_wanted_) {
-    if (auto error = start_toolkit_backend()) {
+  if (toolkit_wanted_) {
+    if (auto error = start_toolkit()) {
       d_.reset();
       return error;
     }
   }
+  fonts_stale_ = false;
   if (picture_) picture_id_ = upload_to_device(*picture_);
   return std::nullopt;
 }
 
 void D3D12Renderer::new_frame() {
-  if (d_ && d_->backend_started) ImGui_ImplDX12_NewFrame();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  // The toolkit draws a frame from a built atlas only, device or none.
+  if (!atlas.IsBuilt()) atlas.Build();
+  if (!fonts_stale_ || !d_ || !d_->toolkit) return;
+  fonts_stale_ = false;
+  d_->wait_for_gpu();  // the old atlas may still be read
+  if (auto error = upload_fonts(again_)) frame_error_ = error;
 }
 
 MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
-  if (!d_ || !d_->backend_started) return "no Direct3D 12 device";
+  if (!d_ || !d_->toolkit) return "no Direct3D 12 device";
+  if (frame_error_) return std::exchange(frame_error_, std::nullopt);
   Device& d = *d_;
   if (d.lost) return "the Direct3D 12 device was lost";
   HRESULT hr = d.note(d.allocator->Reset());
@@ -415,7 +452,12 @@ MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
   d.commands->OMSetRenderTargets(1, &d.back_buffer_views[index], FALSE, nullptr);
   ID3D12DescriptorHeap* heaps[] = {d.srv_heap.Get()};
   d.commands->SetDescriptorHeaps(1, heaps);
-  ImGui_ImplDX12_RenderDrawData(draw_data, d.commands.Get());
+  if (auto error = d.toolkit->record(draw_data, d.commands.Get())) {
+    d.commands->Close();
+    // A buffer the device refused: out of memory, or a device removed.
+    d.note(d.device->GetDeviceRemovedReason());
+    return error;
+  }
   if (d.last_frame) {
     const D3D12_RESOURCE_BARRIER to_copy[] = {
         transition(target, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE),
@@ -479,8 +521,4 @@ MaybeError D3D12Renderer::resize(UINT width, UINT height) {
   return std::nullopt;
 }
 
-void D3D12Renderer::fonts_changed() {
-  if (!d_ || !d_->backend_started) return;
-  d_->wait_for_gpu();
-  ImGui_ImplDX12_InvalidateDeviceObjects();
-}
+void D3D12Renderer::fonts_changed() { fonts_stale_ = true; }

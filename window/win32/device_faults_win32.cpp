@@ -4,5 +4,6 @@ namespace device_faults {
 
 HRESULT presented(HRESULT result) { return result; }
 HRESULT made_again(HRESULT result) { return result; }
+HRESULT fonts_made(HRESULT result, bool) { return result; }
 
 }  // namespace device_faults

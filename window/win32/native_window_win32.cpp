@@ -200,10 +200,16 @@ float NativeWindow::scale() const { return window_scale(window_); }
 
 void NativeWindow::show() { ShowWindow(window_, SW_SHOWDEFAULT); }
 
+void NativeWindow::hide() { ShowWindow(window_, SW_HIDE); }
+
 void NativeWindow::take_messages(FramePacing& pacing) {
   MSG message;
   while (!held_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) events_.close = true;
+    if (message.message == WM_QUIT && !events_.close) events_.close = WindowClose::kQuitMessage;
+    // The messages before this one may have minimised the window (the
+    // system sends WM_SIZE while it takes or dispatches them): the pacing
+    // decides on this one knowing it.
+    pacing.set_minimized(minimized_);
     const auto [input, id] = input_of(message);
     if (pacing.must_hold(input, id)) {
       held_ = message;  // stop here, so that later messages keep their order
@@ -217,6 +223,9 @@ void NativeWindow::take_messages(FramePacing& pacing) {
     pacing.event_seen();
   }
   pacing.set_minimized(minimized_);
+  // Minimised (or hidden) since the release was held: nothing will draw the
+  // frame it waits for.
+  if (held_ && !pacing.holding()) release_held();
 }
 
 void NativeWindow::release_held() {
@@ -232,8 +241,12 @@ void NativeWindow::wait(std::optional<std::chrono::steady_clock::duration> limit
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*limit).count();
     timeout = static_cast<DWORD>(std::clamp<long long>(ms, 0, INFINITE - 1));
   }
-  if (timeout != 0)
-    MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  if (timeout == 0) return;
+  // MWMO_INPUTAVAILABLE also ends the wait for input that is queued but was
+  // already seen, which is what a message taken since the last look leaves;
+  // behind a held release that is the input left queued on purpose, and
+  // the wait would end at once, again and again.
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, held_ ? 0 : MWMO_INPUTAVAILABLE);
 }
 
 NativeWindow::Events NativeWindow::take_events() { return std::exchange(events_, Events{}); }
@@ -295,8 +308,8 @@ LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
       if ((w & 0xFFF0) == SC_KEYMENU && l == 0) return 0;
       break;
     case WM_CLOSE:
-      // The close box: the loop ends and tears down in order.
-      events_.close = true;
+      // The close box, or Alt+F4: the frame loop decides (close_window).
+      if (!events_.close) events_.close = WindowClose::kCloseBox;
       return 0;
     case WM_GETOBJECT:
       if (accessibility_ != nullptr) {

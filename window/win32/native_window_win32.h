@@ -18,13 +18,16 @@
 
 #include "platform/error.h"
 #include "window/state/frame_pacing.h"
+#include "window/state/installer_app.h"
 #include "window/win32/accessible_win32.h"
 
 class NativeWindow {
  public:
   // What the window procedure saw since the frame loop last looked.
   struct Events {
-    bool close = false;                             // the close box (or Alt+F4)
+    // Asked to close: the close box (or Alt+F4), the quit message, or
+    // request_close().
+    std::optional<WindowClose> close;
     std::optional<std::pair<UINT, UINT>> new_size;  // client area, pixels
     std::optional<UINT> new_dpi;                    // the window moved to another scale
     bool taskbar_button_created = false;            // see TaskbarButton
@@ -45,24 +48,31 @@ class NativeWindow {
 
   void show();
 
+  // Hides the window; it is not shown again.
+  void hide();
+
   // Takes the waiting messages and dispatches them until none is left or
   // until `pacing` asks to hold a release back (see FramePacing::must_hold);
   // then stops taking messages so that their order is kept. Tells `pacing`
   // whether an event changed what the window shows and whether the window is
-  // minimised.
+  // minimised, before each input it asks about and at the end. A release
+  // held while the window was then minimised goes on at once (no frame
+  // comes for it), and the next call takes the messages behind it.
   void take_messages(FramePacing& pacing);
 
   // A frame has been drawn: the release held back, if any, goes on now.
   void release_held();
 
   // Sleeps until a message arrives or `limit` has passed (none: no limit).
+  // While a release is held back, the input queued behind it does not count
+  // as arrived: only new messages end the sleep.
   void wait(std::optional<std::chrono::steady_clock::duration> limit);
 
   // The frame loop takes what happened and resets it.
   Events take_events();
 
-  // Asks the frame loop to close the window.
-  void request_close() { events_.close = true; }
+  // Asks the frame loop to close the window (a page's button).
+  void request_close() { events_.close = WindowClose::kPageButton; }
 
   // Posted by the frame scheduler from any thread to wake the loop.
   void wake();

@@ -1,6 +1,5 @@
 #include "window/win32/system_dlls.h"
 
-#include <d3dcompiler.h>
 #include <dwmapi.h>
 
 namespace system_dlls {
@@ -10,22 +9,6 @@ HMODULE load(const wchar_t* name) {
 }
 
 }  // namespace system_dlls
-
-// Dear ImGui's Direct3D 12 back-end compiles its two shaders with FXC through
-// D3DCompile. Linked against d3dcompiler's import library, the program would
-// name d3dcompiler_47.dll in its import table, and Windows resolves imports
-// that are not "known DLLs" from the program's own folder first. This
-// definition takes the import's place and calls the system folder's copy.
-extern "C" HRESULT WINAPI D3DCompile(const void* data, SIZE_T data_size, const char* filename,
-                                     const D3D_SHADER_MACRO* defines, ID3DInclude* include,
-                                     const char* entrypoint, const char* target, UINT sflags,
-                                     UINT eflags, ID3DBlob** shader, ID3DBlob** error_messages) {
-  static const pD3DCompile compile =
-      system_dlls::function<pD3DCompile>(L"d3dcompiler_47.dll", "D3DCompile");
-  if (compile == nullptr) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-  return compile(data, data_size, filename, defines, include, entrypoint, target, sflags, eflags,
-                 shader, error_messages);
-}
 
 // Dear ImGui's Win32 back-end names three dwmapi functions, for a window
 // transparency feature the installer does not use. dwmapi.dll is not a known

@@ -1,0 +1,51 @@
+#include "window/state/window_failure.h"
+
+#include <variant>
+
+#include "platform/text.h"
+
+namespace window_failure {
+
+namespace {
+
+const char* reason(Trouble why) {
+  switch (why) {
+    case Trouble::kNoWindow: return kNoWindowReason;
+    case Trouble::kNoDirect3D: return kNoDirect3DReason;
+    case Trouble::kDrawingStopped: return kDrawingStoppedReason;
+  }
+  return kNoDirect3DReason;
+}
+
+std::string detail_line(std::string_view detail) {
+  return std::string(kDetailLabel) + std::string(detail);
+}
+
+// First line and reason, what else the person must know, the way without
+// the window, the detail.
+Report failure(Trouble why, const std::string& more, std::string_view detail) {
+  std::string text = std::string(kCannotOpenText) + "\n" + reason(why) + "\n\n";
+  if (!more.empty()) text += more + "\n\n";
+  text += std::string(kWithoutWindowText) + "\n" + kWithoutWindowCommand + "\n\n";
+  text += detail_line(detail);
+  return {std::move(text), 1};
+}
+
+}  // namespace
+
+Report cannot_open(Trouble why, std::string_view detail) { return failure(why, "", detail); }
+
+Report stopped_drawing(const InstallerApp& app, std::string_view detail) {
+  if (std::holds_alternative<Done>(app.stage)) {
+    return {platform::format_message(kInstalledTemplate, app.trimmed_folder()) + "\n" +
+                kChoicesNotMadeText + "\n\n" + detail_line(detail),
+            0};
+  }
+  std::string more;
+  if (const auto* failed = std::get_if<Failed>(&app.stage)) {
+    more = std::string(kNotCompletedText) + "\n" + failed->failure.message;
+  }
+  return failure(Trouble::kDrawingStopped, more, detail);
+}
+
+}  // namespace window_failure
