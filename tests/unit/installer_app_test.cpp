@@ -402,10 +402,11 @@ TEST(InstallerAppTest, ClosingWaitsOnlyForARunningInstallation) {
 // them, as the real one does, and waits in the second until `release`.
 std::atomic<bool> g_release{false};
 std::atomic<int> g_files_done{0};
+constexpr const char* kStoppedHere = "arrêtée entre deux fichiers";
 InstallOutcome stoppable(const std::string&, ProgressCounter& progress, RepaintRequester&,
                          const StopRequest& stop) {
   for (int file = 0; file < 3; ++file) {
-    if (stop.requested()) return InstallFailure{kStoppedMessage};
+    if (stop.requested()) return InstallFailure{kStoppedHere};
     if (file == 1) {
       for (int i = 0; i < 5000 && !g_release; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -433,7 +434,7 @@ TEST(InstallerAppTest, ClosedWhileInstallingTheWorkerFinishesItsFileThenStops) {
   EXPECT_EQ(describe(app.stage), "Installing") << "no outcome while the file is written";
   g_release = true;
   run_frames_until_settled(app, *repaint);
-  EXPECT_EQ(describe(app.stage), std::string("Failed(") + kStoppedMessage + ")");
+  EXPECT_EQ(describe(app.stage), std::string("Failed(") + kStoppedHere + ")");
   EXPECT_EQ(g_files_done, 2) << "the file being written was finished, the next never begun";
 }
 
