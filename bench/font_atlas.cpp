@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imgui.h"
-#include "window/ui/glyph_coverage.h"
+#include "window/text_and_pictures/glyph_coverage.h"
 #include "window/ui/look.h"
 
 namespace {

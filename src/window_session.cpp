@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "package_info.h"
+#include "window/text_and_pictures/glyph_coverage.h"
 #include "window/ui/frame.h"
-#include "window/ui/glyph_coverage.h"
 #include "window/ui/look.h"
 
 SessionState::SessionState(std::optional<TextureId> logo, double double_click_seconds,

@@ -20,9 +20,9 @@
 #include "src/window_session.h"
 #include "src/window_shell.h"
 #include "window/state/title_and_size.h"
-#include "window/ui/embedded_assets.h"
+#include "window/text_and_pictures/embedded_assets.h"
+#include "window/text_and_pictures/png_image.h"
 #include "window/ui/look.h"
-#include "window/ui/png_image.h"
 
 namespace {
 

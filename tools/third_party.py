@@ -252,15 +252,16 @@ COMPONENTS = [
         "name": "stb_image", "kind": "library", "debian_package": "libstb-dev",
         "what": "the PNG decoder of the window's pictures, compiled into the installer from "
                 "its header",
-        "inputs": lambda path, member: own(path) and path.endswith("libkorvel_window_ui.a")
-        and member == "png_image.cpp.obj",
+        "inputs": lambda path, member: own(path)
+        and path.endswith("libkorvel_window_text_and_pictures.a") and member == "png_image.cpp.obj",
         "files": ["stb_image.h"],
     },
     {
         "name": "DejaVu fonts", "kind": "font", "debian_package": "fonts-dejavu-core",
         "what": "DejaVu Sans and DejaVu Sans Bold, the window's fonts, embedded cut down to "
                 "the letters the window uses (the fonts keep their names)",
-        "inputs": lambda path, member: own(path) and path.endswith("libkorvel_window_ui.a")
+        "inputs": lambda path, member: own(path)
+        and path.endswith("libkorvel_window_text_and_pictures.a")
         and member == "embedded_assets.S.obj",
         "files": ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf"],
     },
@@ -290,9 +291,10 @@ COMPONENTS = [
     },
     {
         "name": "KORVEL Setup's artwork", "kind": "picture",
-        "what": "the header banner and the icon, rendered at build time from assets/banner.svg "
-                "and assets/icon.svg",
-        "inputs": lambda path, member: (own(path) and path.endswith("libkorvel_window_ui.a")
+        "what": "the header banner and the icon, rendered at build time from artwork/banner.svg "
+                "and artwork/icon.svg",
+        "inputs": lambda path, member: (own(path)
+                                        and path.endswith("libkorvel_window_text_and_pictures.a")
                                         and member == "embedded_assets.S.obj")
         or (own(path) and path.endswith("korvel_setup.rc.res")),
         "own": True,

@@ -1,5 +1,5 @@
 """The installer's window as a screen reader reads and drives it, through
-the tests' accessibility client (tests/wine/accessibility_client.cpp), run
+the tests' accessibility client (tests/e2e_tools/accessibility_client.cpp), run
 the way the installer is.
 
     import accessibility  # noqa: E402

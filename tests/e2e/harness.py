@@ -156,7 +156,7 @@ def slow_disk(work):
     alone about five. Built into `work` with the system's C compiler;
     returns its path and the compiler's output (path None when it failed)."""
     library = os.path.join(work, "slow_writes.so")
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_writes.c")
+    source = os.path.join(SOURCE, "tests", "e2e_tools", "slow_writes.c")
     r = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     return (library if r.returncode == 0 else None), r.stdout.decode("utf-8", "replace")

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "full_fonts.h"
-#include "window/ui/embedded_assets.h"
-#include "window/ui/glyph_coverage.h"
+#include "window/text_and_pictures/embedded_assets.h"
+#include "window/text_and_pictures/glyph_coverage.h"
 
 // Debian's stb_truetype, private to this file: a rasterizer of the same kind
 // as the one inside Dear ImGui.

@@ -1,4 +1,4 @@
-#include "window/ui/font_fallback.h"
+#include "window/text_and_pictures/font_fallback.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "full_fonts.h"
-#include "window/ui/embedded_assets.h"
+#include "window/text_and_pictures/embedded_assets.h"
 
 namespace {
 

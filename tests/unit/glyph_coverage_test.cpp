@@ -1,4 +1,4 @@
-#include "window/ui/glyph_coverage.h"
+#include "window/text_and_pictures/glyph_coverage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/ui/line_breaks.h"
+#include "window/text_and_pictures/line_breaks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "window/ui/png_image.h"
+#include "window/text_and_pictures/png_image.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "window/ui/embedded_assets.h"
+#include "window/text_and_pictures/embedded_assets.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/fonts.h"
-#include "window/ui/embedded_assets.h"
-#include "window/ui/font_fallback.h"
-#include "window/ui/glyph_coverage.h"
+#include "window/text_and_pictures/embedded_assets.h"
+#include "window/text_and_pictures/font_fallback.h"
+#include "window/text_and_pictures/glyph_coverage.h"
 
 static_assert(std::is_same_v<ImWchar, std::uint16_t>, "glyph ranges are 16-bit code points");
 

@@ -19,8 +19,8 @@
 #include "imgui.h"
 #include "window/state/controls.h"
 #include "window/state/page_controls.h"
+#include "window/text_and_pictures/line_breaks.h"
 #include "window/ui/frame_context.h"
-#include "window/ui/line_breaks.h"
 
 namespace widgets {
 

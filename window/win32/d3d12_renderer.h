@@ -12,7 +12,7 @@
 #include "imgui.h"
 #include "platform/error.h"
 #include "window/state/installer_app.h"
-#include "window/ui/png_image.h"
+#include "window/text_and_pictures/png_image.h"
 
 class D3D12Renderer {
  public:

@@ -9,8 +9,8 @@
 #include "imgui_impl_win32.h"
 #include "platform/win32_util.h"
 #include "window/state/title_and_size.h"
-#include "window/ui/embedded_assets.h"
-#include "window/ui/png_image.h"
+#include "window/text_and_pictures/embedded_assets.h"
+#include "window/text_and_pictures/png_image.h"
 #include "window/win32/system_dlls.h"
 #include "window/win32/taskbar_button_win32.h"
 

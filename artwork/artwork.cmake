@@ -11,7 +11,7 @@ find_program(KORVEL_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(KORVEL_ICOTOOL icotool REQUIRED)
 set(_python /usr/bin/python3)
 
-set(_art_src "${CMAKE_SOURCE_DIR}/assets")
+set(_art_src "${CMAKE_SOURCE_DIR}/artwork")
 set(_art "${CMAKE_BINARY_DIR}/artwork")
 file(MAKE_DIRECTORY "${_art}")
 

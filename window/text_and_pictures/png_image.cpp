@@ -1,4 +1,4 @@
-#include "window/ui/png_image.h"
+#include "window/text_and_pictures/png_image.h"
 
 #include <climits>
 #include <cstring>

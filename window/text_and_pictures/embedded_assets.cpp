@@ -1,4 +1,4 @@
-#include "window/ui/embedded_assets.h"
+#include "window/text_and_pictures/embedded_assets.h"
 
 // Bounds of the blobs placed by embedded_assets.S.
 extern "C" {

@@ -1,4 +1,4 @@
-#include "window/ui/font_fallback.h"
+#include "window/text_and_pictures/font_fallback.h"
 
 #include <algorithm>
 #include <iterator>

@@ -55,7 +55,7 @@ ImVec2 button_centre(std::initializer_list<std::pair<const char*, bool>> buttons
 
 ImVec2 installer_centre() { return button_centre({{"Installer", true}, {"Annuler", false}}, 0); }
 
-TEST(WindowPagesTest, EachStageShowsItsPageAndButtons) {
+TEST(PagesTest, EachStageShowsItsPageAndButtons) {
   const test::ScratchDir scratch;
   test::write_file(scratch.path() / "Ancien" / "vantorel.exe", "MZ");
   // The notes as the page draws them, in lines: a line never starts with
@@ -170,7 +170,7 @@ TEST(WindowPagesTest, EachStageShowsItsPageAndButtons) {
 
 // The bar of the real frame: the first button at the right margin, in the
 // accent blue, at least 110 x 30, centred in the bar.
-TEST(WindowPagesTest, TheBarPlacesButtonsFromTheRightEdge) {
+TEST(PagesTest, TheBarPlacesButtonsFromTheRightEdge) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   for (int i = 0; i < 2; ++i) gui.window_frame(app, kFakeServices);
@@ -193,7 +193,7 @@ TEST(WindowPagesTest, TheBarPlacesButtonsFromTheRightEdge) {
   EXPECT_NEAR((y0 + y1) / 2.0f, (470.0f + (470.0f - 54.0f)) / 2.0f, 1.0f) << "centred in the bar";
 }
 
-TEST(WindowPagesTest, ButtonsChangeTheStageInTheFrameOfTheClick) {
+TEST(PagesTest, ButtonsChangeTheStageInTheFrameOfTheClick) {
   using Where = ImVec2 (*)();
   const Where installer = installer_centre;
   const Where cancel = [] { return button_centre({{"Installer", true}, {"Annuler", false}}, 1); };
@@ -246,7 +246,7 @@ TEST(WindowPagesTest, ButtonsChangeTheStageInTheFrameOfTheClick) {
   }
 }
 
-TEST(WindowPagesTest, InstallerStartsTheWorkerOnTheTrimmedFolderOnlyWhenNotBlank) {
+TEST(PagesTest, InstallerStartsTheWorkerOnTheTrimmedFolderOnlyWhenNotBlank) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   gui.frame(app);
@@ -267,7 +267,7 @@ TEST(WindowPagesTest, InstallerStartsTheWorkerOnTheTrimmedFolderOnlyWhenNotBlank
   EXPECT_EQ(g_installed_into, "E:\\Apps\\KORVEL");
 }
 
-TEST(WindowPagesTest, TheKeyboardActivatesTheFocusedButton) {
+TEST(PagesTest, TheKeyboardActivatesTheFocusedButton) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   app.stage = Failed{InstallFailure{"Le raccourci sur le bureau n'a pas pu être créé."}};
@@ -284,7 +284,7 @@ TEST(WindowPagesTest, TheKeyboardActivatesTheFocusedButton) {
   EXPECT_EQ(gui.closes, 0);
 }
 
-TEST(WindowPagesTest, TheCheckboxesEditTheChoices) {
+TEST(PagesTest, TheCheckboxesEditTheChoices) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   app.stage = Done{InstallSummary{420, 0}};

@@ -10,14 +10,14 @@
 #include "imgui.h"
 #include "platform/fonts.h"
 #include "test_support.h"
-#include "window/ui/font_fallback.h"
+#include "window/text_and_pictures/font_fallback.h"
 #include "window/ui/look.h"
 
 namespace {
 
 using Texts = std::vector<std::string_view>;
 
-class WindowFontsTest : public ::testing::Test {
+class LookTest : public ::testing::Test {
  protected:
   test::HeadlessGui gui;
 
@@ -28,7 +28,7 @@ class WindowFontsTest : public ::testing::Test {
 
 // Each test uses letters of its own: what the fonts hold lasts as long as
 // the process, as it does in the window.
-TEST_F(WindowFontsTest, GreekCyrillicAndLatinExtendedBComeFromTheEmbeddedFont) {
+TEST_F(LookTest, GreekCyrillicAndLatinExtendedBComeFromTheEmbeddedFont) {
   const look::Fonts& fonts = look::fonts();
   EXPECT_FALSE(drawn(fonts.text, U'Щ'));
   EXPECT_TRUE(look::cover(Texts{"C:\\Users\\Щука", "Ψ ǅ"}));
@@ -46,7 +46,7 @@ TEST_F(WindowFontsTest, GreekCyrillicAndLatinExtendedBComeFromTheEmbeddedFont) {
   EXPECT_EQ(look::fonts().text->FontSize, expected::kTextSize * 2.0f);
 }
 
-TEST_F(WindowFontsTest, OtherScriptsComeFromTheSystemsFonts) {
+TEST_F(LookTest, OtherScriptsComeFromTheSystemsFonts) {
   // Whether this system has a font with Chinese characters, among the files
   // the window looks for.
   bool system_has_them = false;

@@ -60,7 +60,7 @@ ImTextureID as_texture(TextureId id) {
 
 }  // namespace
 
-TEST(WindowFrameTest, FourRegionsFillTheWindowAtEveryScale) {
+TEST(FrameTest, FourRegionsFillTheWindowAtEveryScale) {
   struct Case {
     float scale;
     bool banner;
@@ -100,7 +100,7 @@ TEST(WindowFrameTest, FourRegionsFillTheWindowAtEveryScale) {
   }
 }
 
-TEST(WindowFrameTest, TheBannerIsCentredAtItsFixedSize) {
+TEST(FrameTest, TheBannerIsCentredAtItsFixedSize) {
   for (const float s : {1.0f, 2.0f}) {
     SCOPED_TRACE(s);
     Gui gui(s);
@@ -116,7 +116,7 @@ TEST(WindowFrameTest, TheBannerIsCentredAtItsFixedSize) {
   }
 }
 
-TEST(WindowFrameTest, WithoutTheBannerTheHeaderShowsTheNameInBlue) {
+TEST(FrameTest, WithoutTheBannerTheHeaderShowsTheNameInBlue) {
   Gui gui(1.0f);
   InstallerApp app(std::nullopt, kTotal);
   gui.window_frame(app);
@@ -132,7 +132,7 @@ TEST(WindowFrameTest, WithoutTheBannerTheHeaderShowsTheNameInBlue) {
   EXPECT_EQ(look::fonts().title36->FontSize, 36.0f);
 }
 
-TEST(WindowFrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
+TEST(FrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
   Gui gui(1.0f);
   InstallerApp app(kLogo, kTotal);
   gui.window_frame(app);
@@ -149,7 +149,7 @@ TEST(WindowFrameTest, TheVersionLabelSitsAtTheLeftOfTheBar) {
   EXPECT_NEAR((label.y0 + label.y1) / 2.0f, (r.button_bar.min.y + r.button_bar.max.y) / 2.0f, 2.0f);
 }
 
-TEST(WindowFrameTest, FramesAskForMoreOnlyWhileSettlingOrInstalling) {
+TEST(FrameTest, FramesAskForMoreOnlyWhileSettlingOrInstalling) {
   Gui gui(1.0f);
   InstallerApp app(kLogo, kTotal);
   gui.window_frame(app);
@@ -193,7 +193,7 @@ double contrast(ImU32 a, ImU32 b) {
 
 }  // namespace
 
-TEST(WindowLookTest, TheControlsEdgeStandsOutFromWhatSurroundsIt) {
+TEST(FrameLookTest, TheControlsEdgeStandsOutFromWhatSurroundsIt) {
   Gui gui(1.0f);
   const ImU32 control_fill = ImGui::GetColorU32(ImGuiCol_FrameBg);
   ASSERT_EQ(control_fill, expected::kWhite) << "the light scheme's fields are white";
@@ -219,7 +219,7 @@ Box drawn_in(ImU32 colour, float from_y, float below_y) {
 
 }  // namespace
 
-TEST(WindowLookTest, TheFieldCheckboxesAndProgressBarHaveAnEdge) {
+TEST(FrameLookTest, TheFieldCheckboxesAndProgressBarHaveAnEdge) {
   // The one-pixel edge lies inside each control's frame: it spans the frame
   // (within the line's anti-aliased fringe) and moves nothing.
   constexpr float kFringe = 1.5f;
@@ -257,7 +257,7 @@ TEST(WindowLookTest, TheFieldCheckboxesAndProgressBarHaveAnEdge) {
   }
 }
 
-TEST(WindowLookTest, LightSchemeSpacingAndFontsFollowTheScale) {
+TEST(FrameLookTest, LightSchemeSpacingAndFontsFollowTheScale) {
   for (const float s : {1.0f, 1.5f, 2.0f}) {
     SCOPED_TRACE(s);
     Gui gui(s);
@@ -297,7 +297,7 @@ TEST(WindowLookTest, LightSchemeSpacingAndFontsFollowTheScale) {
   }
 }
 
-TEST(WindowLookTest, TheFontsHaveEveryCharacterOfTheTexts) {
+TEST(FrameLookTest, TheFontsHaveEveryCharacterOfTheTexts) {
   Gui gui(1.0f);
   const look::Fonts& fonts = look::fonts();
   // é è à ç É « » … ’ ✔ œ and the replacement character for paths.

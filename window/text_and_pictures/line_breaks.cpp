@@ -1,9 +1,9 @@
-#include "window/ui/line_breaks.h"
+#include "window/text_and_pictures/line_breaks.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "window/ui/glyph_coverage.h"
+#include "window/text_and_pictures/glyph_coverage.h"
 
 namespace line_breaks {
 namespace {

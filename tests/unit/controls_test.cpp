@@ -37,7 +37,7 @@ ImVec2 centre(const Control& c) {
   return ImVec2((c.rect.left + c.rect.right) / 2.0f, (c.rect.top + c.rect.bottom) / 2.0f);
 }
 
-TEST(WindowControlsTest, TheRecordIsWhatTheFrameDrew) {
+TEST(ControlsTest, TheRecordIsWhatTheFrameDrew) {
   using R = Role;
   struct Expected {
     Role role;
@@ -143,7 +143,7 @@ bool drawn_inside(ImU32 colour, const Rect& within) {
   return false;
 }
 
-TEST(WindowControlsTest, TabCyclesThePageWithAVisibleRingSpaceAndEnterPress) {
+TEST(ControlsTest, TabCyclesThePageWithAVisibleRingSpaceAndEnterPress) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   gui.frame(app);
@@ -179,7 +179,7 @@ TEST(WindowControlsTest, TabCyclesThePageWithAVisibleRingSpaceAndEnterPress) {
   EXPECT_EQ(gui.closes, 1) << "Escape presses Annuler";
 }
 
-TEST(WindowControlsTest, AWholeInstallationFromTheKeyboard) {
+TEST(ControlsTest, AWholeInstallationFromTheKeyboard) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   g_shortcuts = g_launches = 0;
@@ -212,7 +212,7 @@ TEST(WindowControlsTest, AWholeInstallationFromTheKeyboard) {
   EXPECT_EQ(g_shortcuts + g_launches, 0);
 }
 
-TEST(WindowControlsTest, EscapeNeverRevertsWhatWasTyped) {
+TEST(ControlsTest, EscapeNeverRevertsWhatWasTyped) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   app.stage = Failed{InstallFailure{"Le raccourci sur le bureau n'a pas pu être créé."}};
@@ -234,7 +234,7 @@ TEST(WindowControlsTest, EscapeNeverRevertsWhatWasTyped) {
   EXPECT_EQ(app.folder, "E:\\Tapé\\KORVEL");
 }
 
-TEST(WindowControlsTest, ADoubleClickOnRetryLeavesTheFolderPageOpen) {
+TEST(ControlsTest, ADoubleClickOnRetryLeavesTheFolderPageOpen) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   app.stage = Failed{InstallFailure{"KORVEL est peut-être ouvert"}};
@@ -256,7 +256,7 @@ TEST(WindowControlsTest, ADoubleClickOnRetryLeavesTheFolderPageOpen) {
   EXPECT_EQ(gui.closes, 1) << "a click after the double-click time does";
 }
 
-TEST(WindowControlsTest, AScreenReaderSetsTheFolderAndPressesControls) {
+TEST(ControlsTest, AScreenReaderSetsTheFolderAndPressesControls) {
   Gui gui;
   InstallerApp app(std::nullopt, kTotal);
   gui.frame(app);
