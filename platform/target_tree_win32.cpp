@@ -6,7 +6,6 @@
 #include <winternl.h>
 
 #include <aclapi.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -121,12 +120,18 @@ PSID this_user() {
   return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
 }
 
-// NT SERVICE\TrustedInstaller, which owns the system's own files.
+// NT SERVICE\TrustedInstaller, which owns the system's own files: the
+// service's SID, from the relative identifiers the SDK's winnt.h gives it.
 PSID trusted_installer() {
   static const PSID sid = [] {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID made = nullptr;
-    ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
-                           &made);
+    if (!AllocateAndInitializeSid(&nt, 6, SECURITY_SERVICE_ID_BASE_RID,
+                                  SECURITY_TRUSTED_INSTALLER_RID1, SECURITY_TRUSTED_INSTALLER_RID2,
+                                  SECURITY_TRUSTED_INSTALLER_RID3, SECURITY_TRUSTED_INSTALLER_RID4,
+                                  SECURITY_TRUSTED_INSTALLER_RID5, 0, 0, &made)) {
+      return PSID{nullptr};
+    }
     return made;  // kept for the process's life
   }();
   return sid;
@@ -356,7 +361,7 @@ MaybeFileError something_at(std::intptr_t parent, const std::string& name, bool*
   HANDLE h = nullptr;
   const NTSTATUS status = open_relative(as_handle(parent), *wide, FILE_READ_ATTRIBUTES, 0,
                                         kShareAll, FILE_OPEN, 0, true, &h);
-  if (status >= 0) CloseHandle(h);
+  const ScopedHandle held(status >= 0 ? h : nullptr);
   // A file that this user may not open, or that is on its way out, still
   // stands there.
   *there = status >= 0 || status == kAccessDenied || status == kSharingViolation ||
