@@ -15,13 +15,6 @@
 
 namespace fs = std::filesystem;
 
-namespace platform {
-// How the test listings name the rule a case runs under.
-void PrintTo(LinkRule rule, std::ostream* out) {
-  *out << (rule == LinkRule::kStandardUser ? "a standard user's" : "an elevated one");
-}
-}  // namespace platform
-
 namespace {
 
 struct InstallRun {

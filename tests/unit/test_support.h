@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "package_builder.h"
 
 #include "engine/repaint.h"
+#include "platform/target_tree.h"
 
 namespace test {
 
@@ -79,3 +81,10 @@ class RecordingRepaint : public RepaintRequester {
 };
 
 }  // namespace test
+
+namespace platform {
+// How the test listings name the rule an installation runs under.
+inline void PrintTo(LinkRule rule, std::ostream* out) {
+  *out << (rule == LinkRule::kStandardUser ? "a standard user's" : "an elevated one");
+}
+}  // namespace platform
