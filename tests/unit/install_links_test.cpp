@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/install.h"
+#include "install_outcomes.h"
 #include "platform/target_tree.h"
 #include "test_support.h"
 
@@ -36,10 +37,7 @@ InstallOutcome install_with(LinkRule links, const std::vector<test::Record>& rec
                          links);
 }
 
-std::string failure(const InstallOutcome& o) {
-  const auto* f = std::get_if<InstallFailure>(&o);
-  return f ? f->message : "(success)";
-}
+using test::failure;
 
 const std::vector<test::Record> kProduct = {
     test::file("vantorel.exe", "MZ program"),

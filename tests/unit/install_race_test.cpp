@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/install.h"
+#include "install_outcomes.h"
 #include "platform/target_tree.h"
 #include "test_support.h"
 
@@ -16,16 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string failure(const InstallOutcome& o) {
-  const auto* f = std::get_if<InstallFailure>(&o);
-  return f ? f->message : "(success)";
-}
-
-InstallSummary summary(const InstallOutcome& o) {
-  const auto* s = std::get_if<InstallSummary>(&o);
-  EXPECT_TRUE(s) << failure(o);
-  return s ? *s : InstallSummary{~0ull, ~0ull};
-}
+using test::failure;
+using test::summary;
 
 class InstallRaceTest : public ::testing::TestWithParam<platform::LinkRule> {
  protected:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "install_outcomes.h"
 #include "platform/target_tree.h"
 #include "test_support.h"
 
@@ -45,16 +46,8 @@ std::string rule_name(const ::testing::TestParamInfo<platform::LinkRule>& info) 
   return info.param == platform::LinkRule::kStandardUser ? "StandardUser" : "Elevated";
 }
 
-std::string failure(const InstallOutcome& o) {
-  const auto* f = std::get_if<InstallFailure>(&o);
-  return f ? f->message : "(success)";
-}
-
-InstallSummary summary(const InstallOutcome& o) {
-  const auto* s = std::get_if<InstallSummary>(&o);
-  EXPECT_TRUE(s) << failure(o);
-  return s ? *s : InstallSummary{~0ull, ~0ull};
-}
+using test::failure;
+using test::summary;
 
 const std::vector<test::Record> kSmallProduct = {
     test::file("vantorel.exe", "MZ program"),
