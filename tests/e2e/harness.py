@@ -149,17 +149,24 @@ def cut_files(root, package_contents):
             if package_contents.get(rel.replace(os.sep, "/")) != read(os.path.join(root, rel))]
 
 
-def slow_disk(work):
-    """A library that makes the disk slow for the Wine programs it is
-    preloaded into (LD_PRELOAD): each write of 64 KiB or more waits 20 ms
-    (slow_writes.c), so that an installation lasts seconds, vantorel.exe
-    alone about five. Built into `work` with the system's C compiler;
+def preload_library(work, name):
+    """The library tests/e2e_tools/<name>.c, to be preloaded (LD_PRELOAD)
+    into the installer, natively or into Wine running it (Wine writes files
+    from its Unix side). Built into `work` with the system's C compiler;
     returns its path and the compiler's output (path None when it failed)."""
-    library = os.path.join(work, "slow_writes.so")
-    source = os.path.join(SOURCE, "tests", "e2e_tools", "slow_writes.c")
-    r = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"],
+    library = os.path.join(work, name + ".so")
+    source = os.path.join(SOURCE, "tests", "e2e_tools", name + ".c")
+    r = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-Wall", "-o", library, source, "-ldl"],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     return (library if r.returncode == 0 else None), r.stdout.decode("utf-8", "replace")
+
+
+def slow_disk(work):
+    """A library that makes the disk slow for the programs it is preloaded
+    into: each write of 64 KiB or more waits 20 ms (slow_writes.c), so that
+    an installation lasts seconds, vantorel.exe alone about five. As
+    preload_library returns it."""
+    return preload_library(work, "slow_writes")
 
 
 def wait_for_file(path, limit=60, step=0.1):

@@ -13,8 +13,7 @@ from product import SAMPLE_BYTES, SAMPLE_FILES, SAMPLE_SYMBOLS, UNATTENDED, summ
 
 
 def main():
-    a = h.arguments("program", "runner", "work",
-                    cut_shim="a library preloaded to end the installer in a new symbol file")
+    a = h.arguments("program", "runner", "work")
     prog = h.Program(a.program, a.runner)
     work = h.fresh_dir(os.path.join(a.work, "headless"))
     c = h.Checks()
@@ -86,7 +85,7 @@ def main():
         r = prog.run(cwd=here, unset=[UNATTENDED, "DISPLAY", "WAYLAND_DISPLAY"], timeout=30)
         c.check(r.stdout == b"", "no variable: nothing on stdout", repr(r.stdout))
 
-    killed_in_a_symbol_file(prog, work, a.cut_shim, c)
+    killed_in_a_symbol_file(prog, work, c)
     if prog.windows:
         running_program(prog, work, target, c)
         trailing_spaces_and_dots(prog, work, c)
@@ -219,11 +218,14 @@ def trailing_spaces_and_dots(prog, work, c):
         repr(r.stdout))
 
 
-def killed_in_a_symbol_file(prog, work, shim, c):
+def killed_in_a_symbol_file(prog, work, c):
     """Whatever ends the process (here a kill in the middle of a new symbol
     file), a symbol file stands at its name complete or not at all; the
     next installation writes the one that was cut, over the unfinished copy
     the killed one left."""
+    shim, output = h.preload_library(work, "cut_symbol_file")
+    if not c.check(shim is not None, "kill in a symbol file: its library is built", output):
+        return
     target = h.fresh_dir(os.path.join(work, "tue"))
     mark = os.path.join(work, "tue.arret")
     if os.path.exists(mark):
