@@ -164,6 +164,34 @@ bool trusted_owner(HANDLE parent, const std::wstring& name) {
   return trusted;
 }
 
+// Whether what stands at `name` in `dir`, opened as itself, is a link that
+// nobody trusted made: only to word a refusal already decided, for the name
+// that could not be opened as the folder or the file it should be.
+bool untrusted_link_at(HANDLE dir, const std::wstring& name) {
+  HANDLE there = nullptr;
+  if (open_relative(dir, name, FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0, true, &there) <
+      0) {
+    return false;
+  }
+  const ScopedHandle held(there);
+  Reparse reparse;
+  return reparse_of(there, &reparse) && reparse == Reparse::kLink && !trusted_owner(dir, name);
+}
+
+// The names of the full path `path` after its first `from` characters,
+// narrowed: the components between its separators.
+std::vector<std::string> names_after(const std::wstring& path, std::size_t from) {
+  std::vector<std::string> names;
+  std::size_t start = from;
+  for (std::size_t i = from; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\') {
+      if (i > start) names.push_back(win32::narrow(path.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return names;
+}
+
 // The attributes that replacing a file that has `existing` asks for: its
 // hidden and system ones again (over such a file, replacing contents without
 // them is refused with access denied; with them they stay), otherwise none in
@@ -202,17 +230,9 @@ MaybeFileError replace_in(HANDLE dir, const std::wstring& name, bool follow, Lin
     out->reset(reinterpret_cast<std::intptr_t>(made));
     return std::nullopt;
   }
-  if (status == kFileIsAFolder && !follow) {
-    // A folder, or a link to one, where the file goes.
-    HANDLE there = nullptr;
-    if (open_relative(dir, name, FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0, true, &there) >=
-        0) {
-      const ScopedHandle held(there);
-      Reparse reparse;
-      if (reparse_of(there, &reparse) && reparse == Reparse::kLink && !trusted_owner(dir, name)) {
-        return FileError::untrusted_link(shown);
-      }
-    }
+  // A folder, or a link to one, where the file goes.
+  if (status == kFileIsAFolder && !follow && untrusted_link_at(dir, name)) {
+    return FileError::untrusted_link(shown);
   }
   if (status < 0) return status_error(status);
   const ScopedHandle held(judged);
@@ -254,14 +274,9 @@ MaybeFileError walk_of(const std::string& folder, std::string* start,
   if (root == 0) return FileError::system(ERROR_INVALID_NAME);
   *start = whole.substr(0, root);
   if (start->back() != '\\') *start += '\\';
-  names->clear();
-  std::size_t begin = root;
-  for (std::size_t i = root; i <= whole.size(); ++i) {
-    if (i == whole.size() || whole[i] == '\\') {
-      if (i > begin) names->push_back(whole.substr(begin, i - begin));
-      begin = i + 1;
-    }
-  }
+  const auto rest = win32::widen(std::string_view(whole).substr(root));
+  if (!rest) return FileError::system(ERROR_INVALID_NAME);
+  *names = names_after(*rest, 0);
   return std::nullopt;
 }
 
@@ -292,14 +307,7 @@ MaybeFileError names_below(const std::string& folder, const std::string& relativ
   if (whole->size() <= prefix.size() || whole->compare(0, prefix.size(), prefix) != 0) {
     return FileError::system(ERROR_INVALID_NAME);
   }
-  names->clear();
-  std::size_t start = prefix.size();
-  for (std::size_t i = start; i <= whole->size(); ++i) {
-    if (i == whole->size() || (*whole)[i] == L'\\') {
-      if (i > start) names->push_back(win32::narrow(whole->substr(start, i - start)));
-      start = i + 1;
-    }
-  }
+  *names = names_after(*whole, prefix.size());
   return std::nullopt;
 }
 
@@ -314,18 +322,9 @@ MaybeFileError open_child_folder(std::intptr_t parent, const std::string& name, 
       open_relative(dir, *wide, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kFolderShare,
                     create ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE, true, &h);
   if (status < 0) {
-    if (status == kNotAFolder) {
-      // A file, or a link to a file, where the folder goes.
-      HANDLE there = nullptr;
-      if (open_relative(dir, *wide, FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0, true,
-                        &there) >= 0) {
-        const ScopedHandle held(there);
-        Reparse reparse;
-        if (reparse_of(there, &reparse) && reparse == Reparse::kLink &&
-            !trusted_owner(dir, *wide)) {
-          return FileError::untrusted_link(shown);
-        }
-      }
+    // A file, or a link to a file, where the folder goes.
+    if (status == kNotAFolder && untrusted_link_at(dir, *wide)) {
+      return FileError::untrusted_link(shown);
     }
     return status_error(status);
   }
