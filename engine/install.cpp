@@ -157,7 +157,8 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     if (at_end) return run.summary;
     if (!platform::is_valid_utf8(record.name)) return InstallFailure{messages::kPackageNameNotText};
     if (!pkg::name_is_safe(record.name)) {
-      return InstallFailure{format_message(messages::kPackageNameUnsafe, record.name)};
+      return InstallFailure{
+          format_message(messages::kPackageNameUnsafe, pkg::shown_name(record.name))};
     }
     Placed at{record, record.name, {}};
     std::replace(at.relative.begin(), at.relative.end(), '/', platform::kPathSeparator);

@@ -9,6 +9,8 @@ std::string reason(const platform::FileError& error) {
     case platform::FileError::Kind::kSystem: return error.text;
     case platform::FileError::Kind::kUntrustedLink:
       return platform::format_message(kUntrustedLink, platform::lossy_utf8(error.where));
+    case platform::FileError::Kind::kRefusedLink:
+      return platform::format_message(kRefusedLink, platform::lossy_utf8(error.where));
     case platform::FileError::Kind::kOtherNames: return kOtherNames;
   }
   return error.text;

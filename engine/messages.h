@@ -48,10 +48,15 @@ inline constexpr const char* kUnexpectedError = "Erreur inattendue pendant l'ins
 inline constexpr const char* kUnexpectedErrorPrefix = "Erreur inattendue pendant l'installation : ";
 
 // Why the file system refused, where it was not the system's own words: a
-// link that another user made (its path), a file with other names.
+// link that another user made (its path), a link of a standard user's that
+// Windows does not follow for an elevated process (its path), a file with
+// other names.
 inline constexpr const char* kUntrustedLink =
     "{} est un lien créé par un autre utilisateur ; l'installation ne passe que par les liens "
     "de l'utilisateur qui l'exécute ou d'un administrateur";
+inline constexpr const char* kRefusedLink =
+    "{} est un lien créé sans les droits d'administrateur, que Windows ne laisse pas suivre à "
+    "une installation lancée avec ces droits";
 inline constexpr const char* kOtherNames =
     "ce fichier porte aussi d'autres noms (liens physiques) ; une installation avec les droits "
     "d'administrateur ne l'écrit pas";

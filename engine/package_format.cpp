@@ -48,13 +48,26 @@ bool name_is_safe(std::string_view name) {
   for (std::size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || name[i] == '/' || name[i] == '\\') {
       const std::string_view component = name.substr(start, i - start);
-      if (component.empty() || component == ".." || component.find(':') != std::string_view::npos) {
+      if (component.empty() || component == ".." ||
+          component.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos) {
         return false;
       }
       start = i + 1;
     }
   }
   return true;
+}
+
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    if (c == '\0') {
+      shown += "\xE2\x90\x80";  // U+2400 in UTF-8
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 }  // namespace package_format

@@ -64,8 +64,13 @@ inline constexpr const char* kProgramFileName = product::kProgramFileName;
 // "\", a component is empty, is "..", or holds ":" (drive letters, stream
 // suffixes). "\" counts as a separator because the relative path is written
 // with "\" on Windows: "a\..\..\x" or "\Windows\x" would otherwise escape the
-// installation folder.
+// installation folder. A name holding U+0000 is refused too: every system
+// call that takes a C string would end it there ("..\0x" as "..").
 bool name_is_safe(std::string_view name);
+
+// `name` as a message shows it: U+0000 as U+2400 SYMBOL FOR NULL, so that the
+// message neither ends early nor hides the character.
+std::string shown_name(std::string_view name);
 
 // What a record says about itself before its contents: the kind, the name as
 // stored (neither its UTF-8 nor its rules checked) and, for a file, the size

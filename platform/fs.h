@@ -92,16 +92,22 @@ struct FileError {
                      // stands at `where`
     kOtherNames,     // the file also has other names (hard links), which an
                      // elevated installation does not write through
+    kRefusedLink,    // a link that Windows refuses to follow for this process
+                     // (made by a standard user, met by an elevated process)
+                     // stands at `where`
   };
   Kind kind = Kind::kSystem;
   std::string text;   // kSystem: "<system message> (os error N)"
-  std::string where;  // kUntrustedLink: the link's path
+  std::string where;  // kUntrustedLink, kRefusedLink: the link's path
 
   static FileError system(int code) { return {Kind::kSystem, os_error_text(code), {}}; }
   static FileError untrusted_link(std::string where) {
     return {Kind::kUntrustedLink, {}, std::move(where)};
   }
   static FileError other_names() { return {Kind::kOtherNames, {}, {}}; }
+  static FileError refused_link(std::string where) {
+    return {Kind::kRefusedLink, {}, std::move(where)};
+  }
   bool operator==(const FileError&) const = default;
 };
 

@@ -1,5 +1,5 @@
 // The parts of the target tree that are the same on every platform: which
-// handle each name is opened from, and the new files' temporaries.
+// folder each name is opened from, and the new files' temporaries.
 #include "platform/target_tree.h"
 
 #include <utility>
@@ -16,19 +16,18 @@ LinkRule link_rule_of_this_process() {
 }
 
 MaybeFileError FileWriter::write_all(const void* data, std::size_t size) {
-  return detail::write_all(handle_.get(), data, size);
+  return detail::write_all(handle_, data, size);
 }
 
 MaybeFileError NewFileWriter::write_all(const void* data, std::size_t size) {
-  return detail::write_all(handle_.get(), data, size);
+  return detail::write_all(handle_, data, size);
 }
 
 MaybeFileError NewFileWriter::place(bool* existed) {
-  *existed = false;
-  if (auto error = detail::give_name(folder_, handle_, temporary_name_, final_name_, existed)) {
-    return error;
-  }
-  if (*existed) {
+  const detail::Naming naming = detail::give_name(*folder_, handle_, temporary_name_, final_name_);
+  *existed = naming.taken;
+  if (naming.error) return naming.error;
+  if (naming.taken) {
     // Another installation finished the same file first: its copy stays.
     discard();
     return std::nullopt;
@@ -40,7 +39,7 @@ MaybeFileError NewFileWriter::place(bool* existed) {
 
 bool NewFileWriter::discard() {
   if (!handle_.valid() || temporary_name_.empty()) return true;
-  const bool removed = detail::remove_temporary(folder_, handle_, temporary_name_);
+  const bool removed = detail::remove_temporary(*folder_, handle_, temporary_name_);
   handle_.reset();
   temporary_name_.clear();
   return removed;
@@ -54,117 +53,108 @@ std::string TargetTree::shown(const std::string& relative) const {
 }
 
 MaybeFileError TargetTree::make_folder(const std::string& relative) {
-  std::intptr_t handle;
-  return open_folder(relative, &handle);
+  std::vector<std::string> names;
+  if (!relative.empty()) {
+    if (auto error = detail::names_below(folder_, relative, &names)) return error;
+  }
+  const FileHandle* folder;
+  return open_below(names, &folder);
 }
 
-MaybeFileError TargetTree::open_folder(const std::string& relative, std::intptr_t* handle) {
-  if (const auto found = opened_.find(relative); found != opened_.end()) {
-    *handle = found->second;
+MaybeFileError TargetTree::open_target(const FileHandle** folder) {
+  if (const auto found = folders_.find(""); found != folders_.end()) {
+    *folder = found->second;
     return std::nullopt;
   }
-  if (relative.empty()) {
-    // The target itself, from the root of its volume: every folder on the
-    // way is judged as those below it are, and the missing ones are made.
-    std::string start;
-    std::vector<std::string> names;
-    if (auto error = detail::walk_of(folder_, &start, &names)) return error;
-    FileHandle current;
-    if (auto error = detail::open_start(start, &current)) return error;
-    // A relative walk starts from the current folder, which its paths do
-    // not name.
-    std::string path = start == "." ? "" : start;
-    for (const std::string& name : names) {
-      path = path_join(path, name);
-      FileHandle next;
-      if (auto error = detail::open_child_folder(current.get(), name, true, path, &next)) {
-        return error;
-      }
-      // Each folder on the way stays open while the installation runs, so
-      // that on Windows none of them can be renamed under it.
-      handles_.push_back(std::move(current));
-      current = std::move(next);
-    }
-    *handle = current.get();
-    handles_.push_back(std::move(current));
-    opened_.emplace(relative, *handle);
-    return std::nullopt;
-  }
+  std::string start;
   std::vector<std::string> names;
-  if (auto error = detail::names_below(folder_, relative, &names)) return error;
-  // Each step is remembered under the names that lead to it, joined by the
-  // separator, so that the next folder of the same branch starts from there.
-  std::intptr_t parent;
-  if (auto error = open_folder("", &parent)) return error;
+  if (auto error = detail::walk_of(folder_, &start, &names)) return error;
+  // The start and every folder after it are judged alike, the missing ones
+  // made. A folder this user may not open is passed through: `pending` then
+  // holds its name and the next ones, to be opened from `from` in one step.
+  // Each folder opened stays open while the installation runs, so that on
+  // Windows none of them can be renamed under it.
+  const FileHandle* from = nullptr;
+  std::string pending;
+  // A relative walk starts from the current folder, which messages do not name.
+  std::string path = start == "." ? "" : start;
+  for (std::size_t i = 0; i <= names.size(); ++i) {
+    const std::string& name = i == 0 ? start : names[i - 1];
+    pending = pending.empty() ? name : path_join(pending, name);
+    if (i > 0) path = path_join(path, name);
+    const bool last = i == names.size();
+    detail::OpenedFolder opened =
+        detail::open_folder(from, pending, i > 0, rule_, !last, path.empty() ? start : path);
+    if (opened.error) return opened.error;
+    if (opened.passed) continue;
+    from = &held_.emplace_back(std::move(opened.handle));
+    pending.clear();
+  }
+  folders_.emplace("", from);
+  *folder = from;
+  return std::nullopt;
+}
+
+MaybeFileError TargetTree::open_below(const std::vector<std::string>& names,
+                                      const FileHandle** folder) {
+  if (auto error = open_target(folder)) return error;
   std::string key;
   for (const std::string& name : names) {
     if (!key.empty()) key += kPathSeparator;
     key += name;
-    if (const auto found = opened_.find(key); found != opened_.end()) {
-      parent = found->second;
+    if (const auto found = folders_.find(key); found != folders_.end()) {
+      *folder = found->second;
       continue;
     }
-    FileHandle child;
-    if (auto error = detail::open_child_folder(parent, name, true, shown(key), &child)) {
-      return error;
-    }
-    parent = child.get();
-    handles_.push_back(std::move(child));
-    opened_.emplace(key, parent);
+    detail::OpenedFolder opened =
+        detail::open_folder(*folder, name, true, rule_, false, shown(key));
+    if (opened.error) return opened.error;
+    *folder = &held_.emplace_back(std::move(opened.handle));
+    folders_.emplace(key, *folder);
   }
-  // The name as asked may differ from the names as resolved (Windows drops
-  // what ends a name): both lead to the same handle.
-  opened_.emplace(relative, parent);
-  *handle = parent;
   return std::nullopt;
 }
 
-MaybeFileError TargetTree::open_parent(const std::string& relative, std::intptr_t* parent,
+MaybeFileError TargetTree::open_parent(const std::string& relative, const FileHandle** folder,
                                        std::string* name) {
   std::vector<std::string> names;
   if (auto error = detail::names_below(folder_, relative, &names)) return error;
   if (names.empty()) return FileError::system(detail::kInvalidNameCode);
-  *name = names.back();
+  *name = std::move(names.back());
   names.pop_back();
-  std::string parent_relative;
-  for (const std::string& each : names) {
-    if (!parent_relative.empty()) parent_relative += kPathSeparator;
-    parent_relative += each;
-  }
-  return open_folder(parent_relative, parent);
+  return open_below(names, folder);
 }
 
 MaybeFileError TargetTree::replace_file(const std::string& relative, FileWriter& file) {
   file.close();
-  std::intptr_t parent;
+  const FileHandle* folder;
   std::string name;
-  if (auto error = open_parent(relative, &parent, &name)) return error;
-  return detail::open_child_file(parent, name, rule_, shown(relative), &file.handle_);
+  if (auto error = open_parent(relative, &folder, &name)) return error;
+  return detail::open_file(*folder, name, rule_, shown(relative), &file.handle_);
 }
 
 MaybeFileError TargetTree::begin_new_file(const std::string& relative, NewFileWriter& file,
                                           bool* existed) {
   file.discard();
   *existed = false;
-  std::intptr_t parent;
+  const FileHandle* folder;
   std::string name;
-  if (auto error = open_parent(relative, &parent, &name)) return error;
-  bool there = false;
-  if (auto error = detail::something_at(parent, name, &there)) return error;
-  if (there) {
+  if (auto error = open_parent(relative, &folder, &name)) return error;
+  if (detail::something_at(*folder, name)) {
     *existed = true;
     return std::nullopt;
   }
   const std::string temporary = name + kPartialSuffix;
-  bool busy = false;
-  if (auto error = detail::create_temporary(parent, temporary, &file.handle_, &busy)) return error;
-  if (busy) {
+  detail::Temporary made = detail::create_temporary(*folder, temporary);
+  if (made.error) return made.error;
+  if (made.busy) {
     // Another installation is writing this very file: it will stand there
     // complete, as an existing one does.
     *existed = true;
     return std::nullopt;
   }
-  file.folder_ = parent;
+  file.handle_ = std::move(made.handle);
+  file.folder_ = folder;
   file.temporary_name_ = temporary;
   file.final_name_ = name;
   file.temporary_ = shown(relative) + kPartialSuffix;

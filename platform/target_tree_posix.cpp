@@ -24,7 +24,10 @@ namespace {
 // does.
 constexpr int kMaxLinks = 40;
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+// Creations of a new file's temporary before the walk gives up.
+constexpr int kTemporaryAttempts = 4;
+
+int descriptor(const FileHandle& handle) { return static_cast<int>(handle.get()); }
 
 // The owners whose links are followed: this user and root.
 bool trusted_owner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
@@ -90,8 +93,7 @@ MaybeFileError follow(int parent, int link, const std::string& shown, int links,
   for (const std::string& each : names) {
     path = path_join(path, each);
     FileHandle next;
-    if (auto error =
-            open_folder_step(descriptor(current.get()), each, false, path, links + 1, &next)) {
+    if (auto error = open_folder_step(descriptor(current), each, false, path, links + 1, &next)) {
       return error;
     }
     current = std::move(next);
@@ -133,7 +135,7 @@ MaybeFileError open_folder_step(int parent, const std::string& name, bool create
       *handle = std::move(folder);
       return std::nullopt;
     }
-    return open_folder_step(descriptor(folder.get()), last, false, path_join(folder_shown, last),
+    return open_folder_step(descriptor(folder), last, false, path_join(folder_shown, last),
                             links + 1, handle);
   }
 }
@@ -160,8 +162,8 @@ MaybeFileError open_file_step(int parent, const std::string& name, LinkRule rule
       return failed;
     }
     if (last.empty()) return FileError::system(EISDIR);
-    return open_file_step(descriptor(folder.get()), last, rule, path_join(folder_shown, last),
-                          links + 1, handle);
+    return open_file_step(descriptor(folder), last, rule, path_join(folder_shown, last), links + 1,
+                          handle);
   }
   FileHandle opened(fd);
   struct stat st;
@@ -179,58 +181,73 @@ MaybeFileError open_file_step(int parent, const std::string& name, LinkRule rule
 
 MaybeFileError walk_of(const std::string& folder, std::string* start,
                        std::vector<std::string>* names) {
+  // Every call below ends a name at its first U+0000.
+  if (folder.find('\0') != std::string::npos) return FileError::system(EINVAL);
   start->assign(1, !folder.empty() && folder[0] == '/' ? '/' : '.');
   *names = components(folder);
   return std::nullopt;
 }
 
-MaybeFileError open_start(const std::string& start, FileHandle* handle) {
-  const int fd = ::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FileError::system(errno);
-  handle->reset(fd);
-  return std::nullopt;
-}
-
 MaybeFileError names_below(const std::string&, const std::string& relative,
                            std::vector<std::string>* names) {
+  if (relative.find('\0') != std::string::npos) return FileError::system(EINVAL);
   *names = components(relative);
   return std::nullopt;
 }
 
-MaybeFileError open_child_folder(std::intptr_t parent, const std::string& name, bool create,
-                                 const std::string& shown, FileHandle* handle) {
-  return open_folder_step(descriptor(parent), name, create, shown, 0, handle);
+OpenedFolder open_folder(const FileHandle* parent, const std::string& name, bool create, LinkRule,
+                         bool, const std::string& shown) {
+  // O_PATH needs no right on the folder itself, only to search the one
+  // before it: no folder on the way has to be passed through.
+  OpenedFolder opened;
+  if (parent == nullptr) {
+    const int fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      opened.error = FileError::system(errno);
+    } else {
+      opened.handle.reset(fd);
+    }
+    return opened;
+  }
+  opened.error = open_folder_step(descriptor(*parent), name, create, shown, 0, &opened.handle);
+  return opened;
 }
 
-MaybeFileError open_child_file(std::intptr_t parent, const std::string& name, LinkRule rule,
-                               const std::string& shown, FileHandle* handle) {
-  return open_file_step(descriptor(parent), name, rule, shown, 0, handle);
+MaybeFileError open_file(const FileHandle& parent, const std::string& name, LinkRule rule,
+                         const std::string& shown, FileHandle* file) {
+  return open_file_step(descriptor(parent), name, rule, shown, 0, file);
 }
 
-MaybeFileError something_at(std::intptr_t parent, const std::string& name, bool* there) {
+bool something_at(const FileHandle& parent, const std::string& name) {
   struct stat st;
-  *there = ::fstatat(descriptor(parent), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  return std::nullopt;
+  return ::fstatat(descriptor(parent), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-MaybeFileError create_temporary(std::intptr_t parent, const std::string& name, FileHandle* handle,
-                                bool* busy) {
+Temporary create_temporary(const FileHandle& parent, const std::string& name) {
   const int dir = descriptor(parent);
-  *busy = false;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  Temporary made;
+  // A leftover taken away, or another installation's file placed meanwhile,
+  // a few times over at most.
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const int fd =
         ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      FileHandle made(fd);
+      FileHandle created(fd);
       // The lock tells other installations that the file is being written;
       // it goes with the process, however that ends. One that found the
       // file before the lock may have taken it away as a leftover.
-      if (::flock(fd, LOCK_EX) != 0) return FileError::system(errno);
+      if (::flock(fd, LOCK_EX) != 0) {
+        made.error = FileError::system(errno);
+        return made;
+      }
       if (!name_denotes(dir, name, fd)) continue;
-      *handle = std::move(made);
-      return std::nullopt;
+      made.handle = std::move(created);
+      return made;
     }
-    if (errno != EEXIST) return FileError::system(errno);
+    if (errno != EEXIST) {
+      made.error = FileError::system(errno);
+      return made;
+    }
     // Something has that name: a leftover of a run that ended in the middle
     // of the file, or another installation writing it now.
     const int old = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -238,60 +255,68 @@ MaybeFileError create_temporary(std::intptr_t parent, const std::string& name, F
       if (errno == ENOENT) continue;
       // A link goes by its own name, whatever it leads to.
       if (errno == ELOOP && ::unlinkat(dir, name.c_str(), 0) == 0) continue;
-      return FileError::system(errno);
+      made.error = FileError::system(errno);
+      return made;
     }
     const FileHandle held(old);
     if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK) return FileError::system(errno);
-      *busy = true;
-      return std::nullopt;
+      if (errno != EWOULDBLOCK) {
+        made.error = FileError::system(errno);
+      } else {
+        made.busy = true;
+      }
+      return made;
     }
     if (name_denotes(dir, name, old) && ::unlinkat(dir, name.c_str(), 0) != 0) {
-      return FileError::system(errno);
+      made.error = FileError::system(errno);
+      return made;
     }
   }
-  return FileError::system(EEXIST);
+  made.error = FileError::system(EEXIST);
+  return made;
 }
 
-MaybeFileError give_name(std::intptr_t parent, const FileHandle& file, const std::string& temporary,
-                         const std::string& name, bool* existed) {
+Naming give_name(const FileHandle& parent, const FileHandle& file, const std::string& temporary,
+                 const std::string& name) {
   const int dir = descriptor(parent);
-  *existed = false;
-  if (!name_denotes(dir, temporary, descriptor(file.get()))) return FileError::system(ENOENT);
-  if (::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) {
-    return std::nullopt;
+  Naming naming;
+  if (!name_denotes(dir, temporary, descriptor(file))) {
+    naming.error = FileError::system(ENOENT);
+    return naming;
   }
+  if (::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return naming;
   int error = errno;
   if (error == EINVAL || error == ENOSYS) {
     // A file system without the no-replace rename: a second name made only
     // where none is, then the temporary one taken away.
     if (::linkat(dir, temporary.c_str(), dir, name.c_str(), 0) == 0) {
       ::unlinkat(dir, temporary.c_str(), 0);
-      return std::nullopt;
+      return naming;
     }
     error = errno;
   }
   if (error == EEXIST) {
-    *existed = true;
-    return std::nullopt;
+    naming.taken = true;
+  } else {
+    naming.error = FileError::system(error);
   }
-  return FileError::system(error);
+  return naming;
 }
 
-bool remove_temporary(std::intptr_t parent, FileHandle& file, const std::string& name) {
+bool remove_temporary(const FileHandle& parent, FileHandle& file, const std::string& name) {
   const int dir = descriptor(parent);
-  // POSIX removes a file by its name only: through the folder's descriptor,
-  // and only while the name still denotes the file this run made.
+  // POSIX removes a file by its name only: through the folder, and only while
+  // the name still denotes the file this run made.
   const bool removed =
-      name_denotes(dir, name, descriptor(file.get())) && ::unlinkat(dir, name.c_str(), 0) == 0;
+      name_denotes(dir, name, descriptor(file)) && ::unlinkat(dir, name.c_str(), 0) == 0;
   file.reset();
   return removed;
 }
 
-MaybeFileError write_all(std::intptr_t handle, const void* data, std::size_t size) {
+MaybeFileError write_all(const FileHandle& file, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(descriptor(handle), p, size);
+    const ssize_t n = ::write(descriptor(file), p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return FileError::system(errno);

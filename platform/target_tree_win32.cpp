@@ -1,87 +1,178 @@
 // The target tree's steps on Windows: every name opened relative to its
 // folder's handle with NtCreateFile, the one file API that names a file
-// relative to an open folder; FILE_OPEN_REPARSE_POINT opens a link as itself,
-// which is then judged by its owner, and a trusted one followed by opening
-// the same name again from the same folder while the link is held open.
-#include <winternl.h>
-
-#include <aclapi.h>
-
+// relative to an open folder. FILE_OPEN_REPARSE_POINT opens a link as itself,
+// to be judged by its owner; a trusted one is followed by opening the same
+// name again from the same folder while the link is held open. Every call to
+// the file system goes through win32::file_calls().
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/target_tree.h"
-#include "platform/win32_util.h"
+#include "platform/win32_file_calls.h"
 
 namespace platform::detail {
-
-using win32::ScopedHandle;
 
 const int kInvalidNameCode = ERROR_INVALID_NAME;
 
 namespace {
 
-// The results of NtCreateFile that the steps tell apart.
+using win32::file_calls;
+namespace nt = win32::nt;
+
+// The statuses the steps tell apart (ntstatus.h).
+constexpr NTSTATUS kOplockBreakInProgress = static_cast<NTSTATUS>(0x00000108);
+constexpr NTSTATUS kNotImplemented = static_cast<NTSTATUS>(0xC0000002);
+constexpr NTSTATUS kInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
+constexpr NTSTATUS kInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
 constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022);
 constexpr NTSTATUS kNameInvalid = static_cast<NTSTATUS>(0xC0000033);
 constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034);
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
-constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);
 constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043);
 constexpr NTSTATUS kDeletePending = static_cast<NTSTATUS>(0xC0000056);
 constexpr NTSTATUS kFileIsAFolder = static_cast<NTSTATUS>(0xC00000BA);
+constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 constexpr NTSTATUS kNotAFolder = static_cast<NTSTATUS>(0xC0000103);
-constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+constexpr NTSTATUS kUntrustedMountPoint = static_cast<NTSTATUS>(0xC00004BC);
 
-// An open that another process holds an oplock on completes at once, the
-// break going on meanwhile (NtCreateFile's FILE_COMPLETE_IF_OPLOCKED): a
-// file planted under a product's name cannot hold the installation until its
-// holder acknowledges the break.
+// How long the walk waits for what another program holds: the
+// acknowledgement of an oplock's break, and the last handle of a file deleted
+// while a virus scanner or the indexer still had it open.
+constexpr DWORD kOplockBreakWaitMs = 5000;
+constexpr ULONGLONG kDeletePendingWaitMs = 2000;
+constexpr DWORD kDeletePendingPollMs = 20;
+// Creations that another installation may win between the look and the
+// creation, and leftovers taken away, before the walk gives up.
+constexpr int kCreateAttempts = 3;
+constexpr int kTemporaryAttempts = 4;
+
+constexpr ULONG kAsItself = FILE_OPEN_REPARSE_POINT;
+constexpr ULONG kSync = FILE_SYNCHRONOUS_IO_NONALERT;
+// An open that meets another program's oplock completes at once, the break
+// going on (NtCreateFile, FILE_COMPLETE_IF_OPLOCKED).
 constexpr ULONG kCompleteIfOplocked = 0x00000100;
 
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// Folders are held without FILE_SHARE_DELETE: nobody can rename or delete
-// them while the installation works in them. FILE_TRAVERSE is data access
-// (as FILE_EXECUTE), so the hold counts in the sharing checks.
-constexpr ACCESS_MASK kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
-constexpr ULONG kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Without FILE_SHARE_DELETE: held so, a folder or file cannot be renamed or
+// deleted, provided the handle has data access, which alone counts in the
+// sharing checks.
+constexpr ULONG kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The rights a folder is opened with. FILE_TRAVERSE is data access, so the
+// hold keeps the folder where it is. A standard user who may only pass
+// through the folder may still get FILE_READ_ATTRIBUTES, from the list right
+// on the folder before it ("File Security and Access Rights"), without
+// SYNCHRONIZE, hence not for synchronous I/O; or SYNCHRONIZE alone. Neither
+// holds the folder.
+struct FolderRights {
+  ACCESS_MASK access;
+  ULONG sync;
+};
+constexpr FolderRights kTraverse{FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kSync};
+constexpr FolderRights kAttributesOnly{FILE_READ_ATTRIBUTES, 0};
+constexpr FolderRights kSynchronizeOnly{0, kSync};
+
+HANDLE native(const FileHandle& handle) { return reinterpret_cast<HANDLE>(handle.get()); }
+FileHandle owned(HANDLE handle) { return FileHandle(reinterpret_cast<std::intptr_t>(handle)); }
 
 FileError status_error(NTSTATUS status) {
   return FileError::system(static_cast<int>(RtlNtStatusToDosError(status)));
 }
 
-FileError last_error() { return FileError::system(static_cast<int>(GetLastError())); }
+struct Open {
+  NTSTATUS status = kNameInvalid;
+  FileHandle handle;
+  bool ok() const { return status >= 0; }
+};
 
-HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
-// Opens `name` in the folder `parent`. With `as_itself`, a link is opened
-// itself (FILE_OPEN_REPARSE_POINT), never what it leads to. Names are
-// compared without case, as CreateFileW compares them.
-NTSTATUS open_relative(HANDLE parent, const std::wstring& name, ACCESS_MASK access,
-                       ULONG attributes, ULONG share, ULONG disposition, ULONG options,
-                       bool as_itself, HANDLE* handle) {
-  if (name.size() > 0x7FFF) return kNameInvalid;
+// Opens `name` in the folder `dir`, or the full NT path `name` when `dir` is
+// none. Names are compared without case, as CreateFileW compares them.
+Open create_at(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG share,
+               ULONG disposition, ULONG options, ULONG attributes = 0) {
+  Open opened;
+  if (name.size() > 0x7FFF) return opened;
   UNICODE_STRING object_name;
   object_name.Buffer = const_cast<PWSTR>(name.c_str());
   object_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   object_name.MaximumLength = object_name.Length;
   OBJECT_ATTRIBUTES object;
-  InitializeObjectAttributes(&object, &object_name, OBJ_CASE_INSENSITIVE, parent, nullptr);
+  InitializeObjectAttributes(&object, &object_name, OBJ_CASE_INSENSITIVE, dir, nullptr);
   IO_STATUS_BLOCK io{};
-  options |= FILE_SYNCHRONOUS_IO_NONALERT | kCompleteIfOplocked;
-  if (as_itself) options |= FILE_OPEN_REPARSE_POINT;
-  return NtCreateFile(handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share,
-                      disposition, options, nullptr, 0);
+  // Synchronous I/O on a handle needs SYNCHRONIZE.
+  if (options & kSync) access |= SYNCHRONIZE;
+  HANDLE h = nullptr;
+  opened.status = file_calls().create(&h, access, &object, &io, nullptr, attributes, share,
+                                      disposition, options | kCompleteIfOplocked, nullptr, 0);
+  if (opened.ok()) opened.handle = owned(h);
+  return opened;
+}
+
+// After an open of `name` in `dir` (with `options`) that met another
+// program's oplock, waits for its holder to acknowledge the break, at most
+// kOplockBreakWaitMs: until then a write on the handle would wait for as
+// long as the holder likes (FSCTL_OPLOCK_BREAK_NOTIFY). The wait goes through
+// a second handle that asks only for attributes, which breaks no oplock, and
+// is asynchronous so that it can be given up. False when no acknowledgement
+// came.
+bool oplock_released(HANDLE dir, const std::wstring& name, ULONG options) {
+  const Open watch = create_at(dir, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                               options & ~static_cast<ULONG>(kSync));
+  const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!watch.ok() || event == nullptr) return false;
+  const FileHandle held_event = owned(event);
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event;
+  DWORD bytes = 0;
+  const HANDLE file = native(watch.handle);
+  // Done at once, or refused: there is no break to wait for any more.
+  if (file_calls().control(file, FSCTL_OPLOCK_BREAK_NOTIFY, nullptr, 0, nullptr, 0, &bytes,
+                           &overlapped) ||
+      GetLastError() != ERROR_IO_PENDING) {
+    return true;
+  }
+  if (WaitForSingleObject(event, kOplockBreakWaitMs) == WAIT_OBJECT_0) return true;
+  file_calls().cancel(file, &overlapped);
+  // The request must be over before `overlapped` goes.
+  GetOverlappedResult(file, &overlapped, &bytes, TRUE);
+  return false;
+}
+
+// create_at, then the wait for an oplock's break, after which a file whose
+// holder never acknowledged counts as in use.
+Open open_at(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG share,
+             ULONG disposition, ULONG options, ULONG attributes = 0) {
+  Open opened = create_at(dir, name, access, share, disposition, options, attributes);
+  if (opened.status == kOplockBreakInProgress && !oplock_released(dir, name, options)) {
+    opened.handle.reset();
+    opened.status = kSharingViolation;
+  }
+  return opened;
+}
+
+// open_at, waiting a moment while the name belongs to a file that is being
+// deleted: a virus scanner or the indexer holds it, and the name stays until
+// they let go.
+Open open_waiting(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                  ULONG disposition, ULONG options, ULONG attributes = 0) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    Open opened = open_at(dir, name, access, share, disposition, options, attributes);
+    if (opened.status != kDeletePending || GetTickCount64() - start >= kDeletePendingWaitMs) {
+      return opened;
+    }
+    Sleep(kDeletePendingPollMs);
+  }
 }
 
 // What a handle opened as itself holds, as far as its name is concerned.
 enum class Reparse {
   kNone,
   // A reparse point whose tag is a name surrogate: a junction, a symbolic
-  // link, a mount point; it sends its name elsewhere. Wine gives a tag of 0
-  // for a Unix symbolic link: that counts too.
+  // link, a mount point, which sends its name elsewhere. Wine gives a tag of
+  // 0 for a Unix symbolic link: that counts too.
   kLink,
   // Any other reparse point (a cloud file's placeholder, a deduplicated
   // file): it stands for itself, and the service that owns it acts when it
@@ -89,17 +180,40 @@ enum class Reparse {
   kOther,
 };
 
-bool reparse_of(HANDLE handle, Reparse* reparse) {
-  FILE_ATTRIBUTE_TAG_INFO info{};
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return false;
-  if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    *reparse = Reparse::kNone;
-  } else if (info.ReparseTag == 0 || IsReparseTagNameSurrogate(info.ReparseTag)) {
-    *reparse = Reparse::kLink;
-  } else {
-    *reparse = Reparse::kOther;
+struct Judged {
+  NTSTATUS status;
+  Reparse reparse = Reparse::kNone;
+};
+
+// The tag is asked for only of a reparse point: FAT32 and exFAT answer no
+// tag query at all (ERROR_INVALID_PARAMETER), while every file system gives
+// the basic attributes.
+Judged judge(HANDLE handle) {
+  IO_STATUS_BLOCK io{};
+  nt::Basic basic{};
+  Judged judged{file_calls().query(handle, &io, &basic, sizeof basic, nt::kBasic)};
+  if (judged.status < 0 || !(basic.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return judged;
+  nt::AttributeTag tag{};
+  judged.status = file_calls().query(handle, &io, &tag, sizeof tag, nt::kAttributeTag);
+  if (judged.status >= 0) {
+    judged.reparse =
+        tag.tag == 0 || IsReparseTagNameSurrogate(tag.tag) ? Reparse::kLink : Reparse::kOther;
   }
-  return true;
+  return judged;
+}
+
+// Whether two handles are of one file: the volume's serial number and the
+// file's index, which need no access right at all (ZwQueryInformationFile,
+// ZwQueryVolumeInformationFile), for a folder opened with SYNCHRONIZE alone.
+bool same_file(HANDLE a, HANDLE b) {
+  IO_STATUS_BLOCK io{};
+  nt::Internal index_a{}, index_b{};
+  nt::Volume volume_a{}, volume_b{};
+  return file_calls().query(a, &io, &index_a, sizeof index_a, nt::kInternal) >= 0 &&
+         file_calls().query(b, &io, &index_b, sizeof index_b, nt::kInternal) >= 0 &&
+         file_calls().query_volume(a, &io, &volume_a, sizeof volume_a, nt::kVolume) >= 0 &&
+         file_calls().query_volume(b, &io, &volume_b, sizeof volume_b, nt::kVolume) >= 0 &&
+         index_a.index.QuadPart == index_b.index.QuadPart && volume_a.serial == volume_b.serial;
 }
 
 // The account this process runs as, once.
@@ -108,7 +222,7 @@ PSID this_user() {
     std::vector<BYTE> bytes;
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return bytes;
-    const ScopedHandle held(token);
+    const FileHandle held = owned(token);
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     bytes.resize(size);
@@ -124,9 +238,9 @@ PSID this_user() {
 // service's SID, from the relative identifiers the SDK's winnt.h gives it.
 PSID trusted_installer() {
   static const PSID sid = [] {
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
     PSID made = nullptr;
-    if (!AllocateAndInitializeSid(&nt, 6, SECURITY_SERVICE_ID_BASE_RID,
+    if (!AllocateAndInitializeSid(&nt_authority, 6, SECURITY_SERVICE_ID_BASE_RID,
                                   SECURITY_TRUSTED_INSTALLER_RID1, SECURITY_TRUSTED_INSTALLER_RID2,
                                   SECURITY_TRUSTED_INSTALLER_RID3, SECURITY_TRUSTED_INSTALLER_RID4,
                                   SECURITY_TRUSTED_INSTALLER_RID5, 0, 0, &made)) {
@@ -137,21 +251,18 @@ PSID trusted_installer() {
   return sid;
 }
 
-// Whether the owner of the link named `name` in `parent` (open as `link`) is
-// this user, the Administrators group, SYSTEM or TrustedInstaller: the owners
-// whose links are followed. A second handle asks for the right to read the
-// owner; the first, held meanwhile, keeps the name from changing.
-bool trusted_owner(HANDLE parent, const std::wstring& name) {
-  HANDLE h = nullptr;
-  if (open_relative(parent, name, READ_CONTROL | FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0,
-                    true, &h) < 0) {
-    return false;
-  }
-  const ScopedHandle held(h);
+// Whether the link named `name` in `dir` was made by this user, the
+// Administrators group, SYSTEM or TrustedInstaller: the owners whose links
+// are followed. A link whose owner cannot be read is not followed. The
+// caller holds the link open, so that the name does not change meanwhile.
+bool trusted_owner(HANDLE dir, const std::wstring& name) {
+  const Open link = create_at(dir, name, READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                              kAsItself | kSync);
+  if (!link.ok()) return false;
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                      nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (file_calls().security(native(link.handle), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   const PSID user = this_user();
@@ -165,17 +276,20 @@ bool trusted_owner(HANDLE parent, const std::wstring& name) {
 }
 
 // Whether what stands at `name` in `dir`, opened as itself, is a link that
-// nobody trusted made: only to word a refusal already decided, for the name
+// nobody trusted made: only to word a refusal already decided, for a name
 // that could not be opened as the folder or the file it should be.
 bool untrusted_link_at(HANDLE dir, const std::wstring& name) {
-  HANDLE there = nullptr;
-  if (open_relative(dir, name, FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN, 0, true, &there) <
-      0) {
-    return false;
-  }
-  const ScopedHandle held(there);
-  Reparse reparse;
-  return reparse_of(there, &reparse) && reparse == Reparse::kLink && !trusted_owner(dir, name);
+  const Open there =
+      create_at(dir, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, kAsItself | kSync);
+  return there.ok() && judge(native(there.handle)).reparse == Reparse::kLink &&
+         !trusted_owner(dir, name);
+}
+
+// The system's refusal of an open, as the walk words it: a link that the
+// redirection-trust policy keeps this process from following is named.
+FileError refusal(NTSTATUS status, const std::string& shown) {
+  if (status == kUntrustedMountPoint) return FileError::refused_link(shown);
+  return status_error(status);
 }
 
 // The names of the full path `path` after its first `from` characters,
@@ -192,6 +306,20 @@ std::vector<std::string> names_after(const std::wstring& path, std::size_t from)
   return names;
 }
 
+// The NT form of a full Win32 path ("Naming Files, Paths, and Namespaces"):
+// "\??\C:\...", "\??\UNC\server\share\...", and the "\\?\" and "\\.\"
+// forms with their prefix as "\??\".
+std::wstring nt_path(const std::wstring& full) {
+  if (full.size() >= 4 && full[0] == L'\\' && full[1] == L'\\' &&
+      (full[2] == L'?' || full[2] == L'.') && full[3] == L'\\') {
+    return L"\\??\\" + full.substr(4);
+  }
+  if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') {
+    return L"\\??\\UNC\\" + full.substr(2);
+  }
+  return L"\\??\\" + full;
+}
+
 // The attributes that replacing a file that has `existing` asks for: its
 // hidden and system ones again (over such a file, replacing contents without
 // them is refused with access denied; with them they stay), otherwise none in
@@ -201,62 +329,53 @@ DWORD replacement_attributes(DWORD existing) {
   return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
 }
 
-// Opens for writing, as CREATE_ALWAYS would, the file `name` in `dir`: as
-// itself, or (`follow`) through a trusted link that stands there.
-MaybeFileError replace_in(HANDLE dir, const std::wstring& name, bool follow, LinkRule rule,
-                          const std::string& shown, FileHandle* out) {
-  // What stands there is opened first and judged. Held without
-  // FILE_SHARE_DELETE, it cannot be renamed, deleted or replaced until its
-  // contents are: the second open reaches this very file. (A handle with no
-  // data access would not count in the sharing checks.) A file that another
-  // installation creates between the look and the creation is judged in
-  // turn, as if it had been there.
-  HANDLE judged = nullptr;
-  NTSTATUS status;
-  for (int attempt = 1;; ++attempt) {
-    status = open_relative(dir, name, FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
-                           !follow, &judged);
-    if (status != kNameNotFound && status != kNoSuchFile) break;
-    // Where nothing is, the file is only created: replacing contents that
-    // are not there would still truncate the new, empty file, and after a
-    // truncation some file systems write the whole file out when it is
-    // closed (ext4 under Wine: about 50 ms for a file of 70 MB).
-    HANDLE made = nullptr;
-    status = open_relative(dir, name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_CREATE,
-                           FILE_NON_DIRECTORY_FILE, !follow, &made);
-    if (status == kNameCollision && attempt < 3) continue;
-    if (status < 0) return status_error(status);
-    out->reset(reinterpret_cast<std::intptr_t>(made));
-    return std::nullopt;
-  }
-  // A folder, or a link to one, where the file goes.
-  if (status == kFileIsAFolder && !follow && untrusted_link_at(dir, name)) {
-    return FileError::untrusted_link(shown);
+bool unsupported(NTSTATUS status) {
+  return status == kInvalidParameter || status == kNotSupported || status == kInvalidInfoClass ||
+         status == kNotImplemented;
+}
+
+// Marks the file open as `handle` to be deleted when that handle closes.
+// With POSIX semantics its name goes then even while a virus scanner or the
+// indexer still has the file open; otherwise the name would stay, "delete
+// pending", refusing every creation until they let go. File systems without
+// them (FAT32, exFAT, Windows 10 before 1709) get the classic deletion.
+MaybeFileError delete_on_close(HANDLE handle) {
+  IO_STATUS_BLOCK io{};
+  nt::DispositionEx posix{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+  NTSTATUS status = file_calls().set(handle, &io, &posix, sizeof posix, nt::kDispositionEx);
+  if (unsupported(status)) {
+    nt::Disposition classic{TRUE};
+    status = file_calls().set(handle, &io, &classic, sizeof classic, nt::kDisposition);
   }
   if (status < 0) return status_error(status);
-  const ScopedHandle held(judged);
-  Reparse reparse;
-  if (!reparse_of(judged, &reparse)) return last_error();
-  if (!follow && reparse == Reparse::kLink && !trusted_owner(dir, name)) {
-    return FileError::untrusted_link(shown);
-  }
-  if (!follow && reparse != Reparse::kNone) {
-    // Held meanwhile, the same name opened normally: through the trusted
-    // link, or with the service of the reparse point acting.
-    return replace_in(dir, name, true, rule, shown, out);
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(judged, &info)) return last_error();
-  if (rule == LinkRule::kElevated && info.nNumberOfLinks > 1) return FileError::other_names();
-  // Replaced as CREATE_ALWAYS replaces a file (contents and named streams),
-  // its hidden and system attributes asked for again so that they stay.
-  HANDLE h = nullptr;
-  status = open_relative(dir, name, GENERIC_WRITE, replacement_attributes(info.dwFileAttributes),
-                         kShareAll, FILE_OVERWRITE, FILE_NON_DIRECTORY_FILE, !follow, &h);
-  if (status < 0) return status_error(status);
-  out->reset(reinterpret_cast<std::intptr_t>(h));
   return std::nullopt;
+}
+
+// The folder `name` in `dir`, opened as itself with the most `rights` this
+// user gets; `*unopenable` when it exists but could not be opened at all.
+Open open_folder_as_itself(HANDLE dir, const std::wstring& name, bool create, LinkRule rule,
+                           FolderRights* rights, bool* unopenable) {
+  *rights = kTraverse;
+  *unopenable = false;
+  Open opened =
+      open_at(dir, name, kTraverse.access, kShareNoDelete, create ? FILE_OPEN_IF : FILE_OPEN,
+              FILE_DIRECTORY_FILE | kAsItself | kSync, FILE_ATTRIBUTE_NORMAL);
+  // An elevated installation can open every folder on the way: it is given
+  // no less.
+  if (opened.status != kAccessDenied || rule != LinkRule::kStandardUser) return opened;
+  for (const FolderRights less : {kAttributesOnly, kSynchronizeOnly}) {
+    Open again = open_at(dir, name, less.access, kShareNoDelete, FILE_OPEN,
+                         FILE_DIRECTORY_FILE | kAsItself | less.sync);
+    if (again.ok()) {
+      *rights = less;
+      return again;
+    }
+    // Missing, so that it could not be made; or refused otherwise than for
+    // its rights: the first answer stands.
+    if (again.status != kAccessDenied) return opened;
+  }
+  *unopenable = true;
+  return opened;
 }
 
 }  // namespace
@@ -264,7 +383,9 @@ MaybeFileError replace_in(HANDLE dir, const std::wstring& name, bool follow, Lin
 MaybeFileError walk_of(const std::string& folder, std::string* start,
                        std::vector<std::string>* names) {
   // The path as every path API resolves it: the current folder and drive
-  // applied, "." and ".." taken away, what ends the last name dropped.
+  // applied, "." and ".." taken away, what ends the last name dropped. A
+  // U+0000 would end it early.
+  if (folder.find('\0') != std::string::npos) return FileError::system(ERROR_INVALID_NAME);
   const auto given = win32::widen(folder.empty() ? "." : folder);
   if (!given) return FileError::system(ERROR_INVALID_NAME);
   const auto full = win32::full_path(*given);
@@ -280,20 +401,11 @@ MaybeFileError walk_of(const std::string& folder, std::string* start,
   return std::nullopt;
 }
 
-MaybeFileError open_start(const std::string& start, FileHandle* handle) {
-  const auto wide = win32::widen(start);
-  if (!wide) return FileError::system(ERROR_INVALID_NAME);
-  HANDLE h = CreateFileW(wide->c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_error();
-  handle->reset(reinterpret_cast<std::intptr_t>(h));
-  return std::nullopt;
-}
-
 MaybeFileError names_below(const std::string& folder, const std::string& relative,
                            std::vector<std::string>* names) {
   // The joined path is resolved as every path API resolves it (what ends a
   // name, "." and the like), then cut into the names below the folder.
+  if (relative.find('\0') != std::string::npos) return FileError::system(ERROR_INVALID_NAME);
   const auto base_given = win32::widen(folder.empty() ? "." : folder);
   const auto whole_given = win32::widen(path_join(folder, relative));
   if (!base_given || !whole_given) return FileError::system(ERROR_INVALID_NAME);
@@ -311,155 +423,248 @@ MaybeFileError names_below(const std::string& folder, const std::string& relativ
   return std::nullopt;
 }
 
-MaybeFileError open_child_folder(std::intptr_t parent, const std::string& name, bool create,
-                                 const std::string& shown, FileHandle* handle) {
+OpenedFolder open_folder(const FileHandle* parent, const std::string& name, bool create,
+                         LinkRule rule, bool may_pass, const std::string& shown) {
+  OpenedFolder result;
+  auto wide = win32::widen(name);
+  if (!wide) {
+    result.error = FileError::system(ERROR_INVALID_NAME);
+    return result;
+  }
+  if (parent == nullptr) *wide = nt_path(*wide);
+  const HANDLE dir = parent != nullptr ? native(*parent) : nullptr;
+  FolderRights rights;
+  bool unopenable;
+  Open opened = open_folder_as_itself(dir, *wide, create, rule, &rights, &unopenable);
+  if (!opened.ok()) {
+    // A folder this user may not open at all: the system passes through it
+    // to the next name, and so does the walk.
+    if (unopenable && may_pass) {
+      result.passed = true;
+    } else if (opened.status == kNotAFolder && untrusted_link_at(dir, *wide)) {
+      // A file, or a link to a file, where the folder goes.
+      result.error = FileError::untrusted_link(shown);
+    } else {
+      result.error = refusal(opened.status, shown);
+    }
+    return result;
+  }
+  // The same name opened again from the same folder, now through what stands
+  // there, while the first handle holds it.
+  const auto open_through = [&] {
+    return open_at(dir, *wide, rights.access, kShareNoDelete, FILE_OPEN,
+                   FILE_DIRECTORY_FILE | rights.sync);
+  };
+  Reparse reparse;
+  Open through;
+  if (rights.access == kSynchronizeOnly.access) {
+    // No attributes to read: a link is told by leading to another folder.
+    through = open_through();
+    if (!through.ok()) {
+      result.error = refusal(through.status, shown);
+      return result;
+    }
+    reparse =
+        same_file(native(opened.handle), native(through.handle)) ? Reparse::kNone : Reparse::kLink;
+  } else {
+    const Judged judged = judge(native(opened.handle));
+    if (judged.status < 0) {
+      result.error = status_error(judged.status);
+      return result;
+    }
+    reparse = judged.reparse;
+  }
+  if (reparse == Reparse::kLink && !trusted_owner(dir, *wide)) {
+    result.error = FileError::untrusted_link(shown);
+    return result;
+  }
+  if (reparse == Reparse::kNone) {
+    result.handle = std::move(opened.handle);
+    return result;
+  }
+  if (!through.ok()) through = open_through();
+  if (!through.ok()) {
+    result.error = refusal(through.status, shown);
+    return result;
+  }
+  result.handle = std::move(through.handle);
+  return result;
+}
+
+MaybeFileError open_file(const FileHandle& parent, const std::string& name, LinkRule rule,
+                         const std::string& shown, FileHandle* file) {
   const auto wide = win32::widen(name);
   if (!wide) return FileError::system(ERROR_INVALID_NAME);
-  const HANDLE dir = as_handle(parent);
-  // Created when missing, opened otherwise, in one call, as itself.
-  HANDLE h = nullptr;
-  const NTSTATUS status =
-      open_relative(dir, *wide, kFolderAccess, FILE_ATTRIBUTE_NORMAL, kFolderShare,
-                    create ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE, true, &h);
-  if (status < 0) {
-    // A file, or a link to a file, where the folder goes.
-    if (status == kNotAFolder && untrusted_link_at(dir, *wide)) {
-      return FileError::untrusted_link(shown);
+  const HANDLE dir = native(parent);
+  // First what stands there, as itself, held without FILE_SHARE_DELETE: it
+  // cannot be renamed, deleted or replaced until it has been written, so the
+  // opens that follow reach this very file.
+  constexpr ACCESS_MASK kLook = FILE_WRITE_DATA | FILE_READ_ATTRIBUTES;
+  constexpr ULONG kFile = FILE_NON_DIRECTORY_FILE | kSync;
+  Open look;
+  for (int attempt = 1;; ++attempt) {
+    look = open_waiting(dir, *wide, kLook, kShareNoDelete, FILE_OPEN, kFile | kAsItself);
+    if (look.status != kNameNotFound && look.status != kNoSuchFile) break;
+    // Where nothing is, the file is only created: replacing contents that
+    // are not there would still truncate the new, empty file, and after a
+    // truncation some file systems write the whole file out when it is
+    // closed (ext4 under Wine: about 50 ms for a file of 70 MB).
+    Open made = open_waiting(dir, *wide, GENERIC_WRITE, kShareAll, FILE_CREATE, kFile | kAsItself,
+                             FILE_ATTRIBUTE_NORMAL);
+    if (made.ok()) {
+      *file = std::move(made.handle);
+      return std::nullopt;
     }
-    return status_error(status);
+    // Made by another installation between the look and the creation: judged
+    // in turn, as if it had been there.
+    if (made.status != kNameCollision || attempt == kCreateAttempts) {
+      return refusal(made.status, shown);
+    }
   }
-  ScopedHandle opened(h);
-  Reparse reparse;
-  if (!reparse_of(h, &reparse)) return last_error();
-  if (reparse == Reparse::kLink && !trusted_owner(dir, *wide)) {
+  if (look.status == kFileIsAFolder && untrusted_link_at(dir, *wide)) {
     return FileError::untrusted_link(shown);
   }
-  if (reparse != Reparse::kNone) {
-    // The same name opened again from the same folder, its reparse point
-    // now acted on, while the first handle keeps the name from changing.
-    HANDLE reached = nullptr;
-    const NTSTATUS followed = open_relative(dir, *wide, kFolderAccess, 0, kFolderShare, FILE_OPEN,
-                                            FILE_DIRECTORY_FILE, false, &reached);
-    if (followed < 0) return status_error(followed);
-    opened.reset(reached);
+  if (!look.ok()) return refusal(look.status, shown);
+  const Judged judged = judge(native(look.handle));
+  if (judged.status < 0) return status_error(judged.status);
+  if (judged.reparse == Reparse::kLink && !trusted_owner(dir, *wide)) {
+    return FileError::untrusted_link(shown);
   }
-  handle->reset(reinterpret_cast<std::intptr_t>(opened.release()));
+  // Then, through a trusted link or another reparse point, the same name
+  // opened normally, the link held meanwhile.
+  FileHandle link;
+  ULONG as_itself = kAsItself;
+  if (judged.reparse != Reparse::kNone) {
+    link = std::move(look.handle);
+    as_itself = 0;
+    look = open_waiting(dir, *wide, kLook, kShareNoDelete, FILE_OPEN, kFile);
+    if (!look.ok()) return refusal(look.status, shown);
+  }
+  IO_STATUS_BLOCK io{};
+  nt::Basic basic{};
+  nt::Standard standard{};
+  NTSTATUS status = file_calls().query(native(look.handle), &io, &basic, sizeof basic, nt::kBasic);
+  if (status >= 0) {
+    status =
+        file_calls().query(native(look.handle), &io, &standard, sizeof standard, nt::kStandard);
+  }
+  if (status < 0) return status_error(status);
+  if (rule == LinkRule::kElevated && standard.links > 1) return FileError::other_names();
+  // Replaced as CREATE_ALWAYS replaces a file (contents and named streams),
+  // its hidden and system attributes asked for again so that they stay.
+  Open replaced = open_waiting(dir, *wide, GENERIC_WRITE, kShareAll, FILE_OVERWRITE,
+                               kFile | as_itself, replacement_attributes(basic.attributes));
+  if (!replaced.ok()) return refusal(replaced.status, shown);
+  *file = std::move(replaced.handle);
   return std::nullopt;
 }
 
-MaybeFileError open_child_file(std::intptr_t parent, const std::string& name, LinkRule rule,
-                               const std::string& shown, FileHandle* handle) {
+bool something_at(const FileHandle& parent, const std::string& name) {
   const auto wide = win32::widen(name);
-  if (!wide) return FileError::system(ERROR_INVALID_NAME);
-  return replace_in(as_handle(parent), *wide, false, rule, shown, handle);
-}
-
-MaybeFileError something_at(std::intptr_t parent, const std::string& name, bool* there) {
-  const auto wide = win32::widen(name);
-  if (!wide) return FileError::system(ERROR_INVALID_NAME);
-  HANDLE h = nullptr;
-  const NTSTATUS status = open_relative(as_handle(parent), *wide, FILE_READ_ATTRIBUTES, 0,
-                                        kShareAll, FILE_OPEN, 0, true, &h);
-  const ScopedHandle held(status >= 0 ? h : nullptr);
+  if (!wide) return false;
+  const Open there = create_at(native(parent), *wide, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                               kAsItself | kSync);
   // A file that this user may not open, or that is on its way out, still
   // stands there.
-  *there = status >= 0 || status == kAccessDenied || status == kSharingViolation ||
-           status == kDeletePending;
-  return std::nullopt;
+  return there.ok() || there.status == kAccessDenied || there.status == kSharingViolation ||
+         there.status == kDeletePending;
 }
 
-MaybeFileError create_temporary(std::intptr_t parent, const std::string& name, FileHandle* handle,
-                                bool* busy) {
+Temporary create_temporary(const FileHandle& parent, const std::string& name) {
+  Temporary made;
   const auto wide = win32::widen(name);
-  if (!wide) return FileError::system(ERROR_INVALID_NAME);
-  const HANDLE dir = as_handle(parent);
-  *busy = false;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  if (!wide) {
+    made.error = FileError::system(ERROR_INVALID_NAME);
+    return made;
+  }
+  const HANDLE dir = native(parent);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     // Shared for reading only: while it is written, no other installation
     // can open it to write or to delete it. DELETE lets it be renamed and
     // removed through this very handle.
-    HANDLE h = nullptr;
-    NTSTATUS status =
-        open_relative(dir, *wide, GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ,
-                      FILE_CREATE, FILE_NON_DIRECTORY_FILE, true, &h);
-    if (status >= 0) {
-      handle->reset(reinterpret_cast<std::intptr_t>(h));
-      return std::nullopt;
+    Open created = open_waiting(dir, *wide, GENERIC_WRITE | DELETE, FILE_SHARE_READ, FILE_CREATE,
+                                FILE_NON_DIRECTORY_FILE | kAsItself | kSync, FILE_ATTRIBUTE_NORMAL);
+    if (created.ok()) {
+      made.handle = std::move(created.handle);
+      return made;
     }
-    if (status != kNameCollision) return status_error(status);
+    if (created.status != kNameCollision) {
+      made.error = status_error(created.status);
+      return made;
+    }
     // Something has that name: a leftover of a run that ended in the middle
     // of the file, taken away as itself (a link goes, not what it leads to),
     // or another installation's, which holds it against deletion.
-    HANDLE old = nullptr;
-    status = open_relative(dir, *wide, DELETE | FILE_READ_ATTRIBUTES, 0, kShareAll, FILE_OPEN,
-                           FILE_NON_DIRECTORY_FILE, true, &old);
-    if (status == kSharingViolation) {
-      *busy = true;
-      return std::nullopt;
+    const Open old = open_at(dir, *wide, DELETE | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                             FILE_NON_DIRECTORY_FILE | kAsItself | kSync);
+    if (old.status == kSharingViolation) {
+      made.busy = true;
+      return made;
     }
-    // Gone meanwhile: given its name by the installation that wrote it.
-    if (status == kNameNotFound || status == kNoSuchFile || status == kDeletePending) continue;
-    if (status < 0) return status_error(status);
-    const ScopedHandle held(old);
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    if (!SetFileInformationByHandle(old, FileDispositionInfo, &disposition, sizeof disposition)) {
-      return last_error();
+    // Gone meanwhile, given its name by the installation that wrote it, or
+    // going: the next creation waits for the name.
+    if (old.status == kNameNotFound || old.status == kNoSuchFile || old.status == kDeletePending) {
+      continue;
+    }
+    if (!old.ok()) {
+      made.error = status_error(old.status);
+      return made;
+    }
+    if (auto error = delete_on_close(native(old.handle))) {
+      made.error = error;
+      return made;
     }
   }
-  return FileError::system(ERROR_FILE_EXISTS);
+  made.error = FileError::system(ERROR_FILE_EXISTS);
+  return made;
 }
 
-MaybeFileError give_name(std::intptr_t parent, const FileHandle& file, const std::string&,
-                         const std::string& name, bool* existed) {
+Naming give_name(const FileHandle& parent, const FileHandle& file, const std::string&,
+                 const std::string& name) {
+  Naming naming;
   const auto wide = win32::widen(name);
-  if (!wide) return FileError::system(ERROR_INVALID_NAME);
-  *existed = false;
+  if (!wide) {
+    naming.error = FileError::system(ERROR_INVALID_NAME);
+    return naming;
+  }
   // Renamed through its own handle to a name given relative to the folder's
-  // handle (FILE_RENAME_INFORMATION with its RootDirectory), nothing that
-  // stands there replaced. The record ends with the name.
-  struct RenameInformation {
-    BOOLEAN replace_if_exists;
-    HANDLE root_directory;
-    ULONG name_length;
-    WCHAR name[1];
-  };
-  std::vector<BYTE> buffer(offsetof(RenameInformation, name) + wide->size() * sizeof(wchar_t));
-  auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+  // handle, nothing that stands there replaced.
+  std::vector<BYTE> buffer(offsetof(nt::Rename, name) + wide->size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<nt::Rename*>(buffer.data());
   rename->replace_if_exists = FALSE;
-  rename->root_directory = as_handle(parent);
+  rename->root_directory = native(parent);
   rename->name_length = static_cast<ULONG>(wide->size() * sizeof(wchar_t));
   std::copy(wide->begin(), wide->end(), rename->name);
   IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtSetInformationFile(
-      as_handle(file.get()), &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+  const NTSTATUS status =
+      file_calls().set(native(file), &io, rename, static_cast<ULONG>(buffer.size()), nt::kRename);
   if (status == kNameCollision) {
-    *existed = true;
-    return std::nullopt;
+    naming.taken = true;
+  } else if (status < 0) {
+    naming.error = status_error(status);
   }
-  if (status < 0) return status_error(status);
-  return std::nullopt;
+  return naming;
 }
 
-bool remove_temporary(std::intptr_t, FileHandle& file, const std::string&) {
+bool remove_temporary(const FileHandle&, FileHandle& file, const std::string&) {
   // Marked through the handle, the file goes when the handle closes,
   // whatever its name has become.
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  const bool removed = SetFileInformationByHandle(as_handle(file.get()), FileDispositionInfo,
-                                                  &disposition, sizeof disposition);
+  const bool removed = !delete_on_close(native(file)).has_value();
   file.reset();
   return removed;
 }
 
-MaybeFileError write_all(std::intptr_t handle, const void* data, std::size_t size) {
+MaybeFileError write_all(const FileHandle& file, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(as_handle(handle), p, chunk, &written, nullptr)) return last_error();
-    if (written == 0)
+    if (!WriteFile(native(file), p, chunk, &written, nullptr)) {
+      return FileError::system(static_cast<int>(GetLastError()));
+    }
+    if (written == 0) {
       return FileError{FileError::Kind::kSystem, "failed to write whole buffer", {}};
+    }
     p += written;
     size -= written;
   }
