@@ -114,8 +114,9 @@ Open create_at(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG s
 // program's oplock, waits for its holder to acknowledge the break, at most
 // kOplockBreakWaitMs: until then a write on the handle would wait for as
 // long as the holder likes (FSCTL_OPLOCK_BREAK_NOTIFY). The wait goes through
-// a second handle that asks only for attributes, which breaks no oplock, and
-// is asynchronous so that it can be given up. False when no acknowledgement
+// a second handle that asks only for attributes, which breaks no oplock
+// ("Checking the Oplock State of an IRP_MJ_CREATE Operation"), and is
+// asynchronous so that it can be given up. False when no acknowledgement
 // came.
 bool oplock_released(HANDLE dir, const std::wstring& name, ULONG options) {
   const Open watch = create_at(dir, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
@@ -351,21 +352,22 @@ MaybeFileError delete_on_close(HANDLE handle) {
   return std::nullopt;
 }
 
-// The folder `name` in `dir`, opened as itself with the most `rights` this
-// user gets; `*unopenable` when it exists but could not be opened at all.
+// The folder `name` in `dir`, opened (as itself with kAsItself) with the
+// most `rights` this user gets; `*unopenable` when it exists but could not be
+// opened at all.
 Open open_folder_as_itself(HANDLE dir, const std::wstring& name, bool create, LinkRule rule,
-                           FolderRights* rights, bool* unopenable) {
+                           ULONG as_itself, FolderRights* rights, bool* unopenable) {
   *rights = kTraverse;
   *unopenable = false;
   Open opened =
       open_at(dir, name, kTraverse.access, kShareNoDelete, create ? FILE_OPEN_IF : FILE_OPEN,
-              FILE_DIRECTORY_FILE | kAsItself | kSync, FILE_ATTRIBUTE_NORMAL);
+              FILE_DIRECTORY_FILE | as_itself | kSync, FILE_ATTRIBUTE_NORMAL);
   // An elevated installation can open every folder on the way: it is given
   // no less.
   if (opened.status != kAccessDenied || rule != LinkRule::kStandardUser) return opened;
   for (const FolderRights less : {kAttributesOnly, kSynchronizeOnly}) {
     Open again = open_at(dir, name, less.access, kShareNoDelete, FILE_OPEN,
-                         FILE_DIRECTORY_FILE | kAsItself | less.sync);
+                         FILE_DIRECTORY_FILE | as_itself | less.sync);
     if (again.ok()) {
       *rights = less;
       return again;
@@ -376,6 +378,97 @@ Open open_folder_as_itself(HANDLE dir, const std::wstring& name, bool create, Li
   }
   *unopenable = true;
   return opened;
+}
+
+// The folder opened as itself, `opened` with `rights`: itself, or what the
+// trusted link or other reparse point there leads to, opened as the same
+// name from the same folder while the first handle holds it.
+OpenedFolder folder_reached(HANDLE dir, const std::wstring& name, FolderRights rights, Open opened,
+                            const std::string& shown) {
+  const auto open_through = [&] {
+    return open_at(dir, name, rights.access, kShareNoDelete, FILE_OPEN,
+                   FILE_DIRECTORY_FILE | rights.sync);
+  };
+  Open through;
+  Reparse reparse;
+  if (rights.access == kSynchronizeOnly.access) {
+    // No attributes to read: a link is told by leading to another folder.
+    through = open_through();
+    if (!through.ok()) return {FileHandle(), false, refusal(through.status, shown)};
+    reparse =
+        same_file(native(opened.handle), native(through.handle)) ? Reparse::kNone : Reparse::kLink;
+  } else {
+    const Judged judged = judge(native(opened.handle));
+    if (judged.status < 0) return {FileHandle(), false, status_error(judged.status)};
+    reparse = judged.reparse;
+  }
+  if (reparse == Reparse::kLink && !trusted_owner(dir, name)) {
+    return {FileHandle(), false, FileError::untrusted_link(shown)};
+  }
+  if (reparse == Reparse::kNone) return {std::move(opened.handle), false, std::nullopt};
+  if (!through.ok()) through = open_through();
+  if (!through.ok()) return {FileHandle(), false, refusal(through.status, shown)};
+  return {std::move(through.handle), false, std::nullopt};
+}
+
+// What a file is looked at with, and opened as.
+constexpr ACCESS_MASK kLook = FILE_WRITE_DATA | FILE_READ_ATTRIBUTES;
+constexpr ULONG kFile = FILE_NON_DIRECTORY_FILE | kSync;
+
+// What stands at `name` in `dir`, opened as itself into `*look` and held
+// without FILE_SHARE_DELETE: it cannot be renamed, deleted or replaced until
+// it has been written, so the opens that follow reach this very file. Where
+// nothing stands, the file is created instead, into `*created`.
+MaybeFileError look_or_create(HANDLE dir, const std::wstring& name, const std::string& shown,
+                              Open* look, FileHandle* created) {
+  for (int attempt = 1;; ++attempt) {
+    *look = open_waiting(dir, name, kLook, kShareNoDelete, FILE_OPEN, kFile | kAsItself);
+    if (look->status != kNameNotFound && look->status != kNoSuchFile) break;
+    // Only created: replacing contents that are not there would still
+    // truncate the new, empty file, and after a truncation some file
+    // systems write the whole file out when it is closed (ext4 under Wine:
+    // about 50 ms for a file of 70 MB).
+    Open made = open_waiting(dir, name, GENERIC_WRITE, kShareAll, FILE_CREATE, kFile | kAsItself,
+                             FILE_ATTRIBUTE_NORMAL);
+    if (made.ok()) {
+      *created = std::move(made.handle);
+      return std::nullopt;
+    }
+    // Made by another installation between the look and the creation: judged
+    // in turn, as if it had been there.
+    if (made.status != kNameCollision || attempt == kCreateAttempts) {
+      return refusal(made.status, shown);
+    }
+  }
+  // A folder, or a link to one, where the file goes.
+  if (look->status == kFileIsAFolder && untrusted_link_at(dir, name)) {
+    return FileError::untrusted_link(shown);
+  }
+  if (!look->ok()) return refusal(look->status, shown);
+  return std::nullopt;
+}
+
+// Replaces the file `name` in `dir`, open as `file` (as itself or through
+// what stands there, as `as_itself` says), as CREATE_ALWAYS replaces a file:
+// contents and named streams, its hidden and system attributes asked for
+// again so that they stay.
+MaybeFileError replace(HANDLE dir, const std::wstring& name, const Open& file, ULONG as_itself,
+                       LinkRule rule, const std::string& shown, FileHandle* replaced) {
+  IO_STATUS_BLOCK io{};
+  nt::Basic basic{};
+  nt::Standard standard{};
+  NTSTATUS status = file_calls().query(native(file.handle), &io, &basic, sizeof basic, nt::kBasic);
+  if (status >= 0) {
+    status =
+        file_calls().query(native(file.handle), &io, &standard, sizeof standard, nt::kStandard);
+  }
+  if (status < 0) return status_error(status);
+  if (rule == LinkRule::kElevated && standard.links > 1) return FileError::other_names();
+  Open opened = open_waiting(dir, name, GENERIC_WRITE, kShareAll, FILE_OVERWRITE, kFile | as_itself,
+                             replacement_attributes(basic.attributes));
+  if (!opened.ok()) return refusal(opened.status, shown);
+  *replaced = std::move(opened.handle);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -425,70 +518,28 @@ MaybeFileError names_below(const std::string& folder, const std::string& relativ
 
 OpenedFolder open_folder(const FileHandle* parent, const std::string& name, bool create,
                          LinkRule rule, bool may_pass, const std::string& shown) {
-  OpenedFolder result;
   auto wide = win32::widen(name);
-  if (!wide) {
-    result.error = FileError::system(ERROR_INVALID_NAME);
-    return result;
-  }
+  if (!wide) return {FileHandle(), false, FileError::system(ERROR_INVALID_NAME)};
+  // The root of a volume is opened as the system resolves the drive letter
+  // or the share, as every program does: it is no link. (Under Wine a drive
+  // is a Unix symbolic link, which would show as one.)
+  const bool root = parent == nullptr && windows_volume_root_length(name) == name.size();
   if (parent == nullptr) *wide = nt_path(*wide);
   const HANDLE dir = parent != nullptr ? native(*parent) : nullptr;
   FolderRights rights;
   bool unopenable;
-  Open opened = open_folder_as_itself(dir, *wide, create, rule, &rights, &unopenable);
-  if (!opened.ok()) {
-    // A folder this user may not open at all: the system passes through it
-    // to the next name, and so does the walk.
-    if (unopenable && may_pass) {
-      result.passed = true;
-    } else if (opened.status == kNotAFolder && untrusted_link_at(dir, *wide)) {
-      // A file, or a link to a file, where the folder goes.
-      result.error = FileError::untrusted_link(shown);
-    } else {
-      result.error = refusal(opened.status, shown);
-    }
-    return result;
+  Open opened =
+      open_folder_as_itself(dir, *wide, create, rule, root ? 0 : kAsItself, &rights, &unopenable);
+  if (opened.ok() && root) return {std::move(opened.handle), false, std::nullopt};
+  if (opened.ok()) return folder_reached(dir, *wide, rights, std::move(opened), shown);
+  // A folder this user may not open at all: the system passes through it to
+  // the next name, and so does the walk.
+  if (unopenable && may_pass) return {FileHandle(), true, std::nullopt};
+  // A file, or a link to a file, where the folder goes.
+  if (opened.status == kNotAFolder && untrusted_link_at(dir, *wide)) {
+    return {FileHandle(), false, FileError::untrusted_link(shown)};
   }
-  // The same name opened again from the same folder, now through what stands
-  // there, while the first handle holds it.
-  const auto open_through = [&] {
-    return open_at(dir, *wide, rights.access, kShareNoDelete, FILE_OPEN,
-                   FILE_DIRECTORY_FILE | rights.sync);
-  };
-  Reparse reparse;
-  Open through;
-  if (rights.access == kSynchronizeOnly.access) {
-    // No attributes to read: a link is told by leading to another folder.
-    through = open_through();
-    if (!through.ok()) {
-      result.error = refusal(through.status, shown);
-      return result;
-    }
-    reparse =
-        same_file(native(opened.handle), native(through.handle)) ? Reparse::kNone : Reparse::kLink;
-  } else {
-    const Judged judged = judge(native(opened.handle));
-    if (judged.status < 0) {
-      result.error = status_error(judged.status);
-      return result;
-    }
-    reparse = judged.reparse;
-  }
-  if (reparse == Reparse::kLink && !trusted_owner(dir, *wide)) {
-    result.error = FileError::untrusted_link(shown);
-    return result;
-  }
-  if (reparse == Reparse::kNone) {
-    result.handle = std::move(opened.handle);
-    return result;
-  }
-  if (!through.ok()) through = open_through();
-  if (!through.ok()) {
-    result.error = refusal(through.status, shown);
-    return result;
-  }
-  result.handle = std::move(through.handle);
-  return result;
+  return {FileHandle(), false, refusal(opened.status, shown)};
 }
 
 MaybeFileError open_file(const FileHandle& parent, const std::string& name, LinkRule rule,
@@ -496,67 +547,21 @@ MaybeFileError open_file(const FileHandle& parent, const std::string& name, Link
   const auto wide = win32::widen(name);
   if (!wide) return FileError::system(ERROR_INVALID_NAME);
   const HANDLE dir = native(parent);
-  // First what stands there, as itself, held without FILE_SHARE_DELETE: it
-  // cannot be renamed, deleted or replaced until it has been written, so the
-  // opens that follow reach this very file.
-  constexpr ACCESS_MASK kLook = FILE_WRITE_DATA | FILE_READ_ATTRIBUTES;
-  constexpr ULONG kFile = FILE_NON_DIRECTORY_FILE | kSync;
   Open look;
-  for (int attempt = 1;; ++attempt) {
-    look = open_waiting(dir, *wide, kLook, kShareNoDelete, FILE_OPEN, kFile | kAsItself);
-    if (look.status != kNameNotFound && look.status != kNoSuchFile) break;
-    // Where nothing is, the file is only created: replacing contents that
-    // are not there would still truncate the new, empty file, and after a
-    // truncation some file systems write the whole file out when it is
-    // closed (ext4 under Wine: about 50 ms for a file of 70 MB).
-    Open made = open_waiting(dir, *wide, GENERIC_WRITE, kShareAll, FILE_CREATE, kFile | kAsItself,
-                             FILE_ATTRIBUTE_NORMAL);
-    if (made.ok()) {
-      *file = std::move(made.handle);
-      return std::nullopt;
-    }
-    // Made by another installation between the look and the creation: judged
-    // in turn, as if it had been there.
-    if (made.status != kNameCollision || attempt == kCreateAttempts) {
-      return refusal(made.status, shown);
-    }
-  }
-  if (look.status == kFileIsAFolder && untrusted_link_at(dir, *wide)) {
-    return FileError::untrusted_link(shown);
-  }
-  if (!look.ok()) return refusal(look.status, shown);
+  if (auto error = look_or_create(dir, *wide, shown, &look, file)) return error;
+  if (file->valid()) return std::nullopt;
   const Judged judged = judge(native(look.handle));
   if (judged.status < 0) return status_error(judged.status);
   if (judged.reparse == Reparse::kLink && !trusted_owner(dir, *wide)) {
     return FileError::untrusted_link(shown);
   }
-  // Then, through a trusted link or another reparse point, the same name
-  // opened normally, the link held meanwhile.
-  FileHandle link;
-  ULONG as_itself = kAsItself;
-  if (judged.reparse != Reparse::kNone) {
-    link = std::move(look.handle);
-    as_itself = 0;
-    look = open_waiting(dir, *wide, kLook, kShareNoDelete, FILE_OPEN, kFile);
-    if (!look.ok()) return refusal(look.status, shown);
-  }
-  IO_STATUS_BLOCK io{};
-  nt::Basic basic{};
-  nt::Standard standard{};
-  NTSTATUS status = file_calls().query(native(look.handle), &io, &basic, sizeof basic, nt::kBasic);
-  if (status >= 0) {
-    status =
-        file_calls().query(native(look.handle), &io, &standard, sizeof standard, nt::kStandard);
-  }
-  if (status < 0) return status_error(status);
-  if (rule == LinkRule::kElevated && standard.links > 1) return FileError::other_names();
-  // Replaced as CREATE_ALWAYS replaces a file (contents and named streams),
-  // its hidden and system attributes asked for again so that they stay.
-  Open replaced = open_waiting(dir, *wide, GENERIC_WRITE, kShareAll, FILE_OVERWRITE,
-                               kFile | as_itself, replacement_attributes(basic.attributes));
-  if (!replaced.ok()) return refusal(replaced.status, shown);
-  *file = std::move(replaced.handle);
-  return std::nullopt;
+  if (judged.reparse == Reparse::kNone)
+    return replace(dir, *wide, look, kAsItself, rule, shown, file);
+  // Through a trusted link or another reparse point, the same name opened
+  // normally, the link held meanwhile.
+  const Open through = open_waiting(dir, *wide, kLook, kShareNoDelete, FILE_OPEN, kFile);
+  if (!through.ok()) return refusal(through.status, shown);
+  return replace(dir, *wide, through, 0, rule, shown, file);
 }
 
 bool something_at(const FileHandle& parent, const std::string& name) {

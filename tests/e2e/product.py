@@ -123,6 +123,10 @@ OUT_OF_MEMORY = "Mémoire insuffisante pour installer KORVEL."
 # The reason given for a link that another user made, at the path given.
 UNTRUSTED_LINK = ("{} est un lien créé par un autre utilisateur ; l'installation ne passe que par "
                   "les liens de l'utilisateur qui l'exécute ou d'un administrateur")
+# The reason given for a link of a standard user's that Windows does not let
+# an elevated process follow (its redirection-trust policy), at the path given.
+REFUSED_LINK = ("{} est un lien créé sans les droits d'administrateur, que Windows ne laisse pas "
+                "suivre à une installation lancée avec ces droits")
 # What a new file is written under until it is complete.
 PARTIAL_SUFFIX = ".korvel-partiel"
 

@@ -138,6 +138,13 @@ TEST_P(InstallTest, RefusesUnreadableAndUnsafeNames) {
       {"ok/..\\x", "Paquet illisible (chemin ok/..\\x)"},
       {"nom\xE9.txt", "Paquet illisible (nom de fichier)"},
       {"\xED\xA0\x80", "Paquet illisible (nom de fichier)"},  // a surrogate
+      // U+0000 would end the name in every system call: "..\0x" as "..".
+      // Shown as U+2400 SYMBOL FOR NULL.
+      {std::string("..\0x/a.txt", 10), "Paquet illisible (chemin ..\xE2\x90\x80x/a.txt)"},
+      {std::string("a\0b.txt", 7),
+       "Paquet illisible (chemin a\xE2\x90\x80"
+       "b.txt)"},
+      {std::string("symboles/\0", 10), "Paquet illisible (chemin symboles/\xE2\x90\x80)"},
   };
   for (const Case& c : cases) {
     for (const std::uint8_t kind : {0, 1}) {
@@ -152,9 +159,13 @@ TEST_P(InstallTest, RefusesUnreadableAndUnsafeNames) {
       EXPECT_TRUE(fs::exists(scratch.path() / "cible" / "avant.txt"));
       EXPECT_FALSE(fs::exists(scratch.path() / "cible" / "apres.txt"));
       EXPECT_EQ(run.progress, 1u);
-      // Nothing was written beside the target folder.
+      // Nothing was written beside the target folder, nor in it under
+      // another name.
       for (const auto& entry : fs::directory_iterator(scratch.path())) {
         EXPECT_EQ(entry.path().filename(), "cible");
+      }
+      for (const auto& entry : fs::directory_iterator(scratch.path() / "cible")) {
+        EXPECT_EQ(entry.path().filename(), "avant.txt");
       }
     }
   }
