@@ -43,7 +43,7 @@ std::map<std::string, Bytes> seeds() {
       {"contents_short", cut(contents_short, contents_short.size() - 60)},
       {"traversal", records({file("a\\..\\..\\x", "x"), file("../y", "y")})},
       {"colon", records({file("C:/x", "x")})},
-      {"nul", records({file(std::string("..\0x/a", 7), "x"), dir(std::string("d\0e", 3))})},
+      {"zero_in_name", records({file(std::string("..\0x/a", 7), "x"), dir(std::string("d\0e", 3))})},
       {"not_utf8", records({file("\xff\xfe", "")})},
       {"empty_name", records({dir("")})},
       {"file_then_dir_same", records({file("d", "1"), dir("d/e")})},
