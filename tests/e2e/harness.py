@@ -45,13 +45,19 @@ OPTIONS = {
 }
 
 
+# What tests/CMakeLists.txt gives every test, whether it takes it or not.
+GIVEN_TO_ALL = ("program", "runner", "work", "artifacts")
+
+
 def arguments(*names, **extra):
     """Parses the command line: the common options in `names`, plus the
-    test's own, each given as name="what it names" (all paths, required)."""
+    test's own, each given as name="what it names" (all paths, required).
+    The options every test is given are accepted by all."""
     ap = argparse.ArgumentParser()
     specs = [(n, OPTIONS[n]) for n in names] + [(n.replace("_", "-"), t) for n, t in extra.items()]
+    specs += [(n, OPTIONS[n]) for n in GIVEN_TO_ALL if n not in names]
     for name, what in specs:
-        if name == "runner":
+        if name == "runner" or name not in names and name in GIVEN_TO_ALL:
             ap.add_argument("--" + name, default="", help=what)
         else:
             ap.add_argument("--" + name, required=True, help=what)
@@ -91,6 +97,21 @@ def has_display(c):
         return True
     c.check(False, "a display is needed (scripts/test.sh starts Xvfb)")
     return False
+
+
+def window_test_start(folder, **extra):
+    """The start of a test of the window: its arguments (the installer, the
+    runner, the work and artifacts folders, and `extra`), its checks, and a
+    fresh work folder `folder` below the work folder, made with the artifacts
+    folder; the folder is None, and a failed check says why, without a
+    display."""
+    a = arguments("program", "runner", "work", "artifacts", **extra)
+    c = Checks()
+    if not has_display(c):
+        return a, c, None
+    work = fresh_dir(os.path.join(a.work, folder))
+    os.makedirs(a.artifacts, exist_ok=True)
+    return a, c, work
 
 
 # ---------------------------------------------------------------------------

@@ -13,13 +13,10 @@ import screen  # noqa: E402
 
 
 def main():
-    a = h.arguments("program", "runner", "work", "artifacts",
-                    holder="the program that holds the claim and shows nothing")
-    c = h.Checks()
-    if not h.has_display(c):
+    a, c, work = h.window_test_start(
+        "claim", holder="the program that holds the claim and shows nothing")
+    if work is None:
         return c.finish()
-    work = h.fresh_dir(os.path.join(a.work, "claim"))
-    os.makedirs(a.artifacts, exist_ok=True)
     prog = h.Program(a.program, a.runner)
     holder_prog = prog.other(a.holder)
     ready = os.path.join(work, "ready")

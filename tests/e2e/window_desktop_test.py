@@ -440,13 +440,10 @@ def minimised_installation(c, win, work, flashes):
 
 
 def main():
-    a = h.arguments("program", "runner", "work", "artifacts",
-                    probe="the program that looks at the installer's window from outside")
-    c = h.Checks()
-    if not h.has_display(c):
+    a, c, work = h.window_test_start(
+        "desktop", probe="the program that looks at the installer's window from outside")
+    if work is None:
         return c.finish()
-    work = h.fresh_dir(os.path.join(a.work, "desktop"))
-    os.makedirs(a.artifacts, exist_ok=True)
     prog = h.Program(a.program, a.runner)
     probe = prog.other(a.probe)
     with screen.window_manager():

@@ -16,14 +16,15 @@ def main():
     c = h.Checks()
     if not h.has_display(c):
         return c.finish()
-    os.makedirs(a.work, exist_ok=True)
+    work = os.path.join(a.work, "quick_click")
+    os.makedirs(work, exist_ok=True)
     prog = h.Program(a.program, a.runner)
-    with prog.windowed(a.work) as proc:
+    with prog.windowed(work) as proc:
         wid = screen.find_window(proc.pid, time.time() + 90)
         c.check(wid is not None, "the window opens")
         if wid is None:
             return c.finish()
-        screen.wait_painted(wid, os.path.join(a.work, "quick_click.png"))
+        screen.wait_painted(wid, os.path.join(work, "quick_click.png"))
         tree, cancel = accessibility.Reader(prog.other(a.reader)).find("button", "Annuler")
         status = None
         if cancel is not None:

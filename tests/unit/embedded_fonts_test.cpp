@@ -12,20 +12,9 @@
 #include "window/text_and_pictures/embedded_assets.h"
 #include "window/text_and_pictures/glyph_coverage.h"
 
-// Debian's stb_truetype, private to this file: a rasterizer of the same kind
-// as the one inside Dear ImGui.
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include "stb_truetype.h"
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+// stb_truetype: a rasterizer of the same kind as the one inside Dear ImGui.
+#define KORVEL_STB_TRUETYPE
+#include "window/text_and_pictures/stb_private.h"
 
 namespace {
 

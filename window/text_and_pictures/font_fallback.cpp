@@ -4,20 +4,9 @@
 #include <iterator>
 #include <utility>
 
-// Debian's stb_truetype (libstb-dev), compiled here for the glyph look-up
-// only, with its functions kept private to this file.
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include "stb_truetype.h"
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+// stb_truetype for the glyph look-up only.
+#define KORVEL_STB_TRUETYPE
+#include "window/text_and_pictures/stb_private.h"
 
 namespace {
 

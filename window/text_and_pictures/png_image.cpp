@@ -3,25 +3,8 @@
 #include <climits>
 #include <cstring>
 
-// Debian's stb_image (libstb-dev), compiled here for PNG only, with its
-// functions kept private to this file.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_NO_FAILURE_STRINGS
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include "stb_image.h"
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#define KORVEL_STB_PNG
+#include "window/text_and_pictures/stb_private.h"
 
 std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png) {
   if (png.empty() || png.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
