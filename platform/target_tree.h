@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/fs.h"
@@ -48,6 +49,9 @@ class FileWriter {
   MaybeFileError write_all(const void* data, std::size_t size);
   // Closes the file now; harmless when it is not open.
   void close() { handle_.reset(); }
+  // Gives up the file's handle, for it to be closed elsewhere
+  // (platform::close_file); none when it is not open.
+  FileHandle hand_over() { return std::move(handle_); }
 
  private:
   friend class TargetTree;
@@ -69,8 +73,17 @@ class NewFileWriter {
 
   // Gives the complete file its name, without replacing anything: when
   // something came to stand at the name meanwhile, that stays, the
-  // temporary goes and `*existed` is set.
+  // temporary goes and `*existed` is set. The named file stays open until
+  // the writer goes or hands it over.
   MaybeFileError place(bool* existed);
+
+  // Once place() has named the file: gives up its handle, for it to be
+  // closed elsewhere (platform::close_file). None before, or when nothing
+  // was placed.
+  FileHandle hand_over() {
+    if (!temporary_name_.empty()) return {};
+    return std::move(handle_);
+  }
 
   // Removes the temporary, through the folder's handle and only while its
   // name still denotes this very file; false when it could not be removed.
