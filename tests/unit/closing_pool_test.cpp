@@ -20,6 +20,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32_util.h"
 #else
 #include <unistd.h>
 
@@ -93,7 +95,7 @@ std::string name_of(const platform::FileHandle& file) {
   const DWORD n = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(file.get()), path, 4096,
                                             FILE_NAME_NORMALIZED);
   if (n == 0 || n >= 4096) return "?";
-  return fs::path(std::wstring(path, n)).filename().u8string();
+  return platform::win32::narrow(fs::path(std::wstring(path, n)).filename().wstring());
 #else
   char path[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(file.get());
