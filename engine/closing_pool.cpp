@@ -18,12 +18,12 @@ FileClosing FileClosing::of_this_build() {
 ClosingPool::ClosingPool(FileClosing how) : how_(how) { threads_.reserve(how_.threads); }
 
 ClosingPool::~ClosingPool() {
+  finish();
   {
     std::lock_guard<platform::Monitor> lock(monitor_);
     stopping_ = true;
   }
   monitor_.notify_all();
-  // Each thread closes what still waits before it ends.
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -44,34 +44,36 @@ void ClosingPool::hand_over(platform::FileHandle file, std::string shown) {
     note(waiting, std::move(error));
     return;
   }
-  bool start = false;
-  bool wake = false;
-  {
-    std::lock_guard<platform::Monitor> lock(monitor_);
-    if (waiting_.size() >= kWaiting) {
-      hander_waits_ = true;
-      monitor_.wait_until([this] { return waiting_.size() < kWaiting; });
-      hander_waits_ = false;
-    }
-    waiting_.push_back(std::move(waiting));
-    // One thread more whenever the free ones are fewer than the files that
-    // wait: an installation of small files that close fast keeps one busy.
-    start = waiting_.size() > free_ && threads_.size() < how_.threads;
-    if (start) ++free_;
-    wake = sleeping_ > 0;
+  std::unique_lock<platform::Monitor> lock(monitor_);
+  if (waiting_.size() >= kWaiting) {
+    hander_waits_ = true;
+    monitor_.wait_until([this] { return waiting_.size() < kWaiting; });
+    hander_waits_ = false;
   }
+  waiting_.push_back(std::move(waiting));
+  // Files that close fast (no scanner) are not worth a thread's waking
+  // each: natively that made the installation 7 % slower.
+  if (waiting_.size() >= kWakeAt) set_to_work(lock);
+}
+
+void ClosingPool::set_to_work(std::unique_lock<platform::Monitor>& lock) {
+  // A thread more when every one started is closing a file.
+  const bool start = free_ == 0 && threads_.size() < how_.threads;
+  if (start) ++free_;
+  const bool wake = sleeping_ > 0;
+  lock.unlock();
   if (start) {
     try {
       threads_.emplace_back([this] { close_until_stopped(); });
     } catch (const std::system_error&) {
-      {
-        std::lock_guard<platform::Monitor> lock(monitor_);
-        --free_;
-      }
+      lock.lock();
+      --free_;
+      lock.unlock();
       if (threads_.empty()) close_waiting_here();
     }
   }
   if (wake) monitor_.notify_all();
+  lock.lock();
 }
 
 void ClosingPool::close_waiting_here() {
@@ -116,7 +118,8 @@ void ClosingPool::close_until_stopped() {
 }
 
 std::optional<FailedClose> ClosingPool::finish() {
-  std::lock_guard<platform::Monitor> lock(monitor_);
+  std::unique_lock<platform::Monitor> lock(monitor_);
+  if (!waiting_.empty()) set_to_work(lock);
   hander_waits_ = true;
   monitor_.wait_until([this] { return waiting_.empty() && closing_ == 0; });
   hander_waits_ = false;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,6 +44,9 @@ struct FailedClose {
 class ClosingPool {
  public:
   static constexpr std::size_t kWaiting = 8;
+  // How many files wait before a thread is set to them (all that wait, in
+  // finish()).
+  static constexpr std::size_t kWakeAt = 4;
 
   explicit ClosingPool(FileClosing how);
   // Waits for every close handed over, as finish() does.
@@ -74,6 +78,9 @@ class ClosingPool {
   // Keeps the failure of `waiting`'s close if it is the first in order so
   // far; with the monitor held.
   void note(const Waiting& waiting, platform::MaybeFileError error);
+  // Wakes a thread for the files that wait, or starts one; with `lock`
+  // held, which it lets go meanwhile.
+  void set_to_work(std::unique_lock<platform::Monitor>& lock);
   // Closes on this thread the files that wait: the system would start no
   // thread to take them.
   void close_waiting_here();
