@@ -57,8 +57,9 @@ void ClosingPool::hand_over(platform::FileHandle file, std::string shown) {
 }
 
 void ClosingPool::set_to_work(std::unique_lock<platform::Monitor>& lock) {
-  // A thread more when every one started is closing a file.
-  const bool start = free_ == 0 && threads_.size() < how_.threads;
+  // A thread more while fewer are free than files wait: a free one takes
+  // one file, and that file's close may be long.
+  const bool start = waiting_.size() > free_ && threads_.size() < how_.threads;
   if (start) ++free_;
   const bool wake = sleeping_ > 0;
   lock.unlock();
