@@ -22,6 +22,7 @@ constexpr std::string_view kSymbolsPrefix = "symboles/";
 struct Installation {
   PackageReader& reader;
   platform::TargetTree& tree;
+  ClosingPool& closing;
   const std::string& folder;  // the folder the files go into
   InstallSummary summary;
 };
@@ -89,7 +90,13 @@ MaybeFailure place_symbol_file(Installation& run, const Placed& at) {
         format_message(messages::kFileNotWritten, at.shown, messages::reason(*error))};
   }
   // Another installation placed the same file first: its copy counts as kept.
-  ++(existed ? run.summary.symbols_kept : run.summary.files_written);
+  if (existed) {
+    ++run.summary.symbols_kept;
+    return std::nullopt;
+  }
+  // Named through its handle: handed over only once at its name.
+  run.closing.hand_over(file.hand_over(), at.shown);
+  ++run.summary.files_written;
   return std::nullopt;
 }
 
@@ -113,7 +120,7 @@ MaybeFailure place_file(Installation& run, const Placed& at) {
                        messages::reason(*error))};
   }
   if (auto failure = copy_contents(run, at, file)) return failure;
-  file.close();
+  run.closing.hand_over(file.hand_over(), at.shown);
   ++run.summary.files_written;
   return std::nullopt;
 }
@@ -131,27 +138,22 @@ InstallOutcome install_checked_package(std::span<const std::uint8_t> package,
   return install_package(package, target, progress, repaint, stop);
 }
 
-InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
-                               ProgressCounter& progress, RepaintRequester& repaint,
-                               const StopRequest& stop, platform::LinkRule links) {
-  // The files go into the folder the system makes for the target: on
-  // Windows "C:\KORVEL " makes C:\KORVEL, which "C:\KORVEL \vantorel.exe"
-  // would not reach. Messages about the target itself show it as given.
-  const std::string folder = platform::folder_as_created(target);
-  platform::TargetTree tree(folder, links);
-  if (auto error = tree.make_folder("")) {
-    return InstallFailure{format_message(messages::kTargetNotCreated, platform::lossy_utf8(target),
-                                         messages::reason(*error))};
-  }
-  PackageReader reader(package);
-  Installation run{reader, tree, folder, {}};
-  const pkg::ReadSome read = [&reader](std::uint8_t* out, std::size_t size, std::size_t* count) {
-    return reader.read(out, size, count);
+namespace {
+
+// Places the records in the package's order, from the first to the end of
+// the package or to what ends the installation.
+InstallOutcome place_records(Installation& run, ProgressCounter& progress,
+                             RepaintRequester& repaint, const StopRequest& stop) {
+  const pkg::ReadSome read = [&run](std::uint8_t* out, std::size_t size, std::size_t* count) {
+    return run.reader.read(out, size, count);
   };
   pkg::RecordHeader record;
   for (;;) {
     // Between two records: the window that asked to stop waits for this.
     if (stop.requested()) return InstallFailure{messages::kStopped};
+    // A file that could not be closed ends the installation as one that
+    // could not be written does; its message comes from the pool.
+    if (run.closing.failed()) return run.summary;
     bool at_end = false;
     if (auto error = pkg::read_record_header(read, &record, &at_end)) return unreadable(*error);
     if (at_end) return run.summary;
@@ -162,7 +164,7 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
     }
     Placed at{record, record.name, {}};
     std::replace(at.relative.begin(), at.relative.end(), '/', platform::kPathSeparator);
-    at.shown = platform::lossy_utf8(platform::path_join(folder, at.relative));
+    at.shown = platform::lossy_utf8(platform::path_join(run.folder, at.relative));
 
     switch (record.record_kind()) {
       case pkg::RecordKind::kFolder:
@@ -175,4 +177,32 @@ InstallOutcome install_package(std::span<const std::uint8_t> package, const std:
         break;
     }
   }
+}
+
+}  // namespace
+
+InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
+                               ProgressCounter& progress, RepaintRequester& repaint,
+                               const StopRequest& stop, platform::LinkRule links,
+                               FileClosing closing) {
+  // The files go into the folder the system makes for the target: on
+  // Windows "C:\KORVEL " makes C:\KORVEL, which "C:\KORVEL \vantorel.exe"
+  // would not reach. Messages about the target itself show it as given.
+  const std::string folder = platform::folder_as_created(target);
+  platform::TargetTree tree(folder, links);
+  if (auto error = tree.make_folder("")) {
+    return InstallFailure{format_message(messages::kTargetNotCreated, platform::lossy_utf8(target),
+                                         messages::reason(*error))};
+  }
+  PackageReader reader(package);
+  ClosingPool pool(closing);
+  Installation run{reader, tree, pool, folder, {}};
+  InstallOutcome outcome = place_records(run, progress, repaint, stop);
+  // Told only once every file is closed. A close that failed concerns a
+  // file placed before whatever ended the loop: it comes first.
+  if (auto failed = pool.finish()) {
+    return InstallFailure{
+        format_message(messages::kFileNotWritten, failed->shown, messages::reason(failed->error))};
+  }
+  return outcome;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/closing_pool.h"
 #include "engine/package_digest.h"
 #include "engine/progress.h"
 #include "engine/repaint.h"
@@ -37,15 +38,25 @@ using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
 // end its components). After each file record, adds its size to `progress` and asks
 // `repaint` for a frame. Before each record, looks at `stop`: once it is
 // requested, ends with messages::kStopped, so that a file is always finished
-// before the installation stops. Runs on the calling thread; keeps nothing
-// between calls. The target and everything below it are reached through no
-// link but this user's and administrators' (platform/target_tree.h); `links`
-// says whether a file that has other names is written in place, by default
-// as fits the process (platform::link_rule_of_this_process).
+// before the installation stops. Runs on the calling thread, which writes
+// every file; keeps nothing between calls. The target and everything below
+// it are reached through no link but this user's and administrators'
+// (platform/target_tree.h); `links` says whether a file that has other names
+// is written in place, by default as fits the process
+// (platform::link_rule_of_this_process).
+//
+// Each file written is closed as `closing` says (engine/closing_pool.h):
+// by default on threads of its own, while the next files are written, a new
+// symbol file once it has its name. A close that fails fails the
+// installation with messages::kFileNotWritten, the installation stopping at
+// the next record; the failure reported is the first in the package's
+// order, whatever failed after it. Every file is closed before the call
+// returns, whatever the outcome.
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint,
                                const StopRequest& stop = StopRequest::never(),
-                               platform::LinkRule links = platform::link_rule_of_this_process());
+                               platform::LinkRule links = platform::link_rule_of_this_process(),
+                               FileClosing closing = FileClosing::of_this_build());
 
 // Checks first that `package` has the digest `expected`; if not, fails with
 // messages::kDamagedInstaller before anything is created, not even the target

@@ -113,4 +113,9 @@ struct FileError {
 
 using MaybeFileError = std::optional<FileError>;
 
+// Closes `file` and says whether the system refused the close: some report
+// at that moment a write they had accepted (a network share's delayed
+// write). The handle is released either way. Any thread may close any file.
+MaybeFileError close_file(FileHandle file);
+
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/fs.h"
 #include "platform/paths.h"
 
@@ -48,6 +50,16 @@ bool is_dir(const std::string& path) {
 void FileHandle::reset(std::intptr_t value) {
   if (value_ != kNone) ::close(static_cast<int>(value_));
   value_ = value;
+}
+
+MaybeFileError close_file(FileHandle file) {
+  if (!file.valid()) return std::nullopt;
+  // Linux releases the descriptor even when close() is interrupted: it is
+  // not closed again, which could close one that another thread just opened.
+  if (::close(static_cast<int>(file.release())) != 0 && errno != EINTR) {
+    return FileError::system(errno);
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -85,4 +85,12 @@ void FileHandle::reset(std::intptr_t value) {
   value_ = value;
 }
 
+MaybeFileError close_file(FileHandle file) {
+  if (!file.valid()) return std::nullopt;
+  if (!CloseHandle(reinterpret_cast<HANDLE>(file.release()))) {
+    return FileError::system(static_cast<int>(GetLastError()));
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

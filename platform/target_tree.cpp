@@ -32,7 +32,6 @@ MaybeFileError NewFileWriter::place(bool* existed) {
     discard();
     return std::nullopt;
   }
-  handle_.reset();
   temporary_name_.clear();
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/fs.h"
@@ -46,6 +47,9 @@ class FileWriter {
   MaybeFileError write_all(const void* data, std::size_t size);
   // Closes the file now; harmless when it is not open.
   void close() { handle_.reset(); }
+  // Gives up the file's handle, for it to be closed elsewhere
+  // (platform::close_file); none when it is not open.
+  FileHandle hand_over() { return std::move(handle_); }
 
  private:
   friend class TargetTree;
@@ -67,8 +71,16 @@ class NewFileWriter {
 
   // Gives the complete file its name without replacing anything: when
   // something came to stand at the name meanwhile, that stays, the temporary
-  // goes and `*existed` is set.
+  // goes and `*existed` is set. The named file stays open until the writer
+  // goes or hands it over.
   MaybeFileError place(bool* existed);
+
+  // Once place() has named the file: gives up its handle, to be closed
+  // elsewhere (platform::close_file); none before.
+  FileHandle hand_over() {
+    if (!temporary_name_.empty()) return {};
+    return std::move(handle_);
+  }
 
   // Removes the temporary, only while its name still denotes this very file;
   // false when it could not be removed. Harmless when there is none.

@@ -67,8 +67,13 @@ TEST(TargetTreeTest, NewFileGetsItsNameOnlyWhenCompleteAndOnlyWhereNothingIs) {
   // Until it is complete, the file stands under its temporary name only.
   EXPECT_FALSE(fs::exists(scratch.path() / "neuf"));
   EXPECT_TRUE(fs::exists(scratch.path() / "neuf.korvel-partiel"));
+  EXPECT_FALSE(file.hand_over().valid());  // nothing to hand over before it is named
   ASSERT_EQ(file.place(&existed), std::nullopt);
   EXPECT_FALSE(existed);
+  // Named, it stays open until handed over (to be closed elsewhere).
+  platform::FileHandle named = file.hand_over();
+  EXPECT_TRUE(named.valid());
+  EXPECT_EQ(platform::close_file(std::move(named)), std::nullopt);
   EXPECT_EQ(test::read_file(scratch.path() / "neuf"), "new");
   EXPECT_FALSE(fs::exists(scratch.path() / "neuf.korvel-partiel"));
   EXPECT_EQ(test::read_file(scratch.path() / "fichier"), "the user's own");
@@ -108,6 +113,7 @@ TEST(TargetTreeTest, LeftoverOfAnEarlierRunIsReplacedAndOneBeingWrittenIsNot) {
   EXPECT_TRUE(existed);
   ASSERT_EQ(file.place(&existed), std::nullopt);
   EXPECT_FALSE(existed);
+  EXPECT_EQ(platform::close_file(file.hand_over()), std::nullopt);
   EXPECT_EQ(test::read_file(scratch.path() / "a.sym"), "complete");
   EXPECT_FALSE(fs::exists(scratch.path() / "a.sym.korvel-partiel"));
 }
