@@ -1,10 +1,7 @@
-// The DEFLATE decompressors the package reader stands on. Each one inflates a
-// raw DEFLATE stream (no wrapper, no checksum) held in memory, feeding it in
-// windows of kInputWindow bytes straight from where it lies, and never looks
-// at a byte past its end.
-//
-// The installer uses one of them, chosen when it is built (the CMake option
-// KORVEL_INFLATER); the tests link both and compare them.
+// The DEFLATE decompressors under the package reader: each inflates a raw
+// stream (no wrapper, no checksum) in memory, fed in windows of kInputWindow
+// bytes from where it lies, never reading past its end. The build picks one
+// (the CMake option KORVEL_INFLATER); the tests compare both.
 #pragma once
 
 #include <algorithm>
@@ -32,17 +29,16 @@ class Inflater {
 
   virtual ~Inflater() = default;
 
-  // The next bytes of the stream, at least one and at most `max` (> 0) of
-  // them, with kData; they stay valid until the next call. Once the stream
-  // has ended or failed, an empty chunk with that status, on every call.
-  // Every byte that comes before the damage of a bad stream is handed out
-  // before kCorrupt or kIncomplete.
+  // The next 1 to `max` (> 0) bytes of the stream with kData, valid until the
+  // next call; once the stream has ended or failed, an empty chunk with that
+  // status, on every call. Every byte before the damage of a bad stream comes
+  // out before kCorrupt or kIncomplete.
   virtual Chunk next(std::size_t max) = 0;
 };
 
-// What both inflaters share: they take the compressed bytes a window at a
-// time, and hand out the bytes of an output buffer of their own, which fill()
-// refills, then the status that fill() left.
+// What both inflaters share: the compressed bytes taken a window at a time,
+// and the bytes of their own output buffer handed out, refilled by fill(),
+// then the status fill() left.
 class BufferedInflater : public Inflater {
  public:
   Chunk next(std::size_t max) final {
@@ -90,9 +86,8 @@ std::unique_ptr<Inflater> make_isal_inflater(std::span<const std::uint8_t> compr
 // The one this build installs with.
 std::unique_ptr<Inflater> make_inflater(std::span<const std::uint8_t> compressed);
 
-// `inner`'s bytes and statuses, exactly, inflated ahead of the reader on a
-// thread of their own, at most 1 MiB ahead: the installation writes a file
-// while the next bytes are being inflated. The reader stays on one thread;
-// destroying it stops the other. Where no thread or buffer can be had, the
-// reader's thread inflates, as `inner` alone would.
+// `inner`'s bytes and statuses, exactly, inflated up to 1 MiB ahead on a
+// thread of their own, so that the installation writes a file while the next
+// bytes are inflated. Read from one thread; destroying it stops the other.
+// Without a thread or buffers, the reader's thread inflates, as `inner` would.
 std::unique_ptr<Inflater> make_read_ahead_inflater(std::unique_ptr<Inflater> inner);

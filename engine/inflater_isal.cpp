@@ -30,7 +30,6 @@ class IsalInflater final : public BufferedInflater {
   }
 
  private:
-  // Hands ISA-L the next window of compressed bytes.
   void feed() {
     window_start_ = fed();
     const std::span<const std::uint8_t> window = next_window();
@@ -79,14 +78,13 @@ class IsalInflater final : public BufferedInflater {
     return {output_.get(), made};
   }
 
-  // ISA-L's fast decoding loop reserves the bytes of a match in the output
-  // before it checks the match's distance, so after an invalid symbol or
-  // distance the output may end in bytes that were never written. Decodes
-  // the stream again from its start, feeding the windows before the failing
-  // one as the first time, then the failing one a byte at a time, which keeps
-  // ISA-L on the path that checks each symbol before writing it. Leaves in
-  // `output_` the stream's bytes from `start_` up to the damage and returns
-  // how many they are. Runs only on a damaged stream.
+  // ISA-L's fast loop reserves a match's bytes in the output before it checks
+  // the match's distance, so after an invalid symbol or distance the output
+  // may end in bytes never written. So a damaged stream is decoded again from
+  // its start, the windows before the failing one as before, then that one a
+  // byte at a time, which keeps ISA-L on the path that checks each symbol
+  // before writing it. Leaves in `output_` the bytes from `start_` up to the
+  // damage and returns how many.
   std::size_t decode_again_up_to_damage() {
     inflate_state& s = *state_;
     isal_inflate_init(&s);

@@ -1,11 +1,8 @@
-// The checksum that tells a damaged installer (a broken download, a bad
-// copy) from a sound one: XXH3 with 128 bits over the package's compressed
-// bytes. The build computes it beside the package; every installation checks
-// it before it writes anything. It guards against accidents only: that the
-// installer comes unchanged from its maker is what its signature shows.
-//
-// Shared by the installer and the build's packing tool, so both compute the
-// same value.
+// The checksum that tells a damaged installer (a broken download, a bad copy)
+// from a sound one: 128-bit XXH3 of the package's compressed bytes, computed
+// by the build's packing tool with this same code and checked before an
+// installation writes anything. Against accidents only: that the installer
+// comes unchanged from its maker is what its signature shows.
 #pragma once
 
 #include <cstddef>

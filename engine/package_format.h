@@ -1,8 +1,7 @@
 // The installer's package, as its writer (tools/packer.cpp), its reader
-// (engine/install.cpp) and the tests that build packages all know it.
-//
-// A package is one raw DEFLATE stream (no zlib or gzip wrapper, nothing after
-// the final block) of records laid end to end, integers little-endian:
+// (engine/install.cpp) and the tests that build packages know it: one raw
+// DEFLATE stream (no zlib or gzip wrapper, nothing after the final block) of
+// records laid end to end, integers little-endian:
 //
 //   kind   1 byte   what the record is (RecordKind)
 //   length 2 bytes  N, length of the name
@@ -10,14 +9,11 @@
 //   size   8 bytes  S (files only)
 //   data   S bytes  contents (files only)
 //
-// Order: the file kProgramFileName first (the installer can start on it while
-// the rest streams in), then a depth-first walk of the product folder in which
-// each folder's entries are sorted by the bytes of their names and a folder's
-// record comes right before its contents.
-//
-// The reader takes every kind byte other than a folder's for a file, and refuses
-// a name that name_is_safe() refuses; the writer writes only the two kinds,
-// and only names that Windows can hold (stricter, see tools/product_names.h).
+// Order: kProgramFileName first (the installer can start on it while the rest
+// streams in), then a depth-first walk of the product folder, each folder's
+// entries in byte order of their names and its record right before them. The
+// writer writes only the two kinds, and only names that Windows can hold
+// (tools/product_names.h, stricter than name_is_safe).
 //
 // C++17: the host tools build this module in a project of their own.
 #pragma once
@@ -60,12 +56,12 @@ inline constexpr std::size_t kMaxNameBytes = 65535;
 // The installed program: the package's first record, at its root.
 inline constexpr const char* kProgramFileName = product::kProgramFileName;
 
-// The installer's rule for a record's name: refused when, split at "/" and at
+// The installer's rule for a record's name: refused when, split at "/" and
 // "\", a component is empty, is "..", or holds ":" (drive letters, stream
-// suffixes). "\" counts as a separator because the relative path is written
-// with "\" on Windows: "a\..\..\x" or "\Windows\x" would otherwise escape the
-// installation folder. A name holding U+0000 is refused too: every system
-// call that takes a C string would end it there ("..\0x" as "..").
+// suffixes). "\" separates because Windows reads it so: "a\..\..\x" or
+// "\Windows\x" would otherwise escape the installation folder. U+0000 is
+// refused too: a system call taking a C string would end the name there
+// ("..\0x" as "..").
 bool name_is_safe(std::string_view name);
 
 // `name` as a message shows it: U+0000 as U+2400 SYMBOL FOR NULL, so that the

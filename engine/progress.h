@@ -6,10 +6,9 @@
 #include <cstdint>
 
 // Bytes of package contents dealt with so far by the running (or last)
-// installation. Shared between the window and an installation worker (hold
-// it through a std::shared_ptr). Plain atomic operations with no ordering
-// towards other data: the value is only displayed; the outcome travels under
-// a lock.
+// installation, shared by the window and a worker (through a std::shared_ptr).
+// Relaxed atomics: the value is only displayed; the outcome travels under a
+// lock.
 class ProgressCounter {
  public:
   std::uint64_t load() const { return value_.load(std::memory_order_relaxed); }

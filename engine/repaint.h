@@ -4,9 +4,8 @@
 #include <chrono>
 #include <memory>
 
-// A thread-safe handle on the window's GUI context: any thread may ask for a
-// frame at once or after a delay. Shared by the window, the frame being drawn
-// and each installation worker.
+// Any thread may call it; shared by the window, the frame being drawn and
+// each installation worker.
 class RepaintRequester {
  public:
   virtual ~RepaintRequester() = default;

@@ -8,10 +8,9 @@
 
 #include "engine/install.h"
 
-// Where a worker leaves how its installation ended. One mutex guards an
-// optional outcome; it is held only to move one outcome in or out. A slot
-// whose holder failed while holding it is "poisoned": it is never written
-// again and reads as empty.
+// Where a worker leaves how its installation ended, under a mutex held only
+// to move the outcome in or out. A slot whose holder failed while holding it
+// is "poisoned": never written again, it reads as empty.
 class OutcomeSlot {
  public:
   // Stores `outcome` (the slot is empty by then). Returns false, dropping
@@ -33,11 +32,9 @@ class OutcomeSlot {
 };
 
 // The body of a worker: runs `install` into `target` (install_built_in_package
-// outside tests), stores the outcome in `slot`, then, after unlocking, asks
-// for a frame at once. Any exception escaping the installation becomes an
-// InstallFailure, so the window always gets an outcome. `stop` is handed to
-// the installation, which ends at the next file boundary once it is
-// requested; the outcome then still reaches the slot.
+// outside tests) through install_catching_exceptions, so that the window
+// always gets an outcome, also when `stop` ended it; stores it in `slot`,
+// then asks for a frame at once.
 void run_installation_worker(const std::string& target, ProgressCounter& progress,
                              const StopRequest& stop, OutcomeSlot& slot, RepaintRequester& repaint,
                              InstallFunction install);

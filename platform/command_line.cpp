@@ -14,8 +14,6 @@ std::string windows_quote_argument(std::string_view arg) {
       continue;
     }
     if (c == '"') {
-      // Every backslash before a quote is doubled, and one more escapes the
-      // quote itself.
       out.append(2 * backslashes + 1, '\\');
     } else {
       out.append(backslashes, '\\');
@@ -23,8 +21,7 @@ std::string windows_quote_argument(std::string_view arg) {
     backslashes = 0;
     out.push_back(c);
   }
-  // Trailing backslashes are followed by the closing quote: doubled, so that
-  // the last one does not escape it.
+  // Doubled, so that the last one does not escape the closing quote.
   out.append(2 * backslashes, '\\');
   out.push_back('"');
   return out;

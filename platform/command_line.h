@@ -1,7 +1,6 @@
-// The Windows command line of a new process, built from a program and its
-// arguments so that the receiving program's parser (CommandLineToArgvW and
-// the C runtime, which agree on these rules) gives back exactly the same
-// arguments. Pure text rules, so they are checked on any machine.
+// Windows command lines that CommandLineToArgvW and the C runtime (which
+// agree on these rules) split back into exactly the arguments given; pure
+// text, so they are checked on any machine.
 #pragma once
 
 #include <string>
@@ -10,18 +9,15 @@
 
 namespace platform {
 
-// One argument as it must appear on a Windows command line. Left as it is
-// when it is not empty and holds no space, tab or double quote. Otherwise it
-// is put between double quotes, each double quote inside is preceded by a
-// backslash, and a run of backslashes is doubled when a double quote follows
-// it (an escaped one, or the closing one at the end); other backslashes stay
-// single.
+// One argument as a command line must hold it: as it is when it is not empty
+// and holds no space, tab or double quote; otherwise between double quotes,
+// each double quote inside preceded by a backslash, and each run of
+// backslashes doubled where a double quote (inner or closing) follows it.
 std::string windows_quote_argument(std::string_view arg);
 
-// The full command line: the program, always between double quotes (the
-// parser reads the program name without backslash escapes, and a Windows
-// path cannot hold a double quote), then each argument quoted as above,
-// separated by single spaces.
+// The program, always between double quotes (its name is read without
+// backslash escapes, and a Windows path holds no double quote), then each
+// argument quoted as above, separated by single spaces.
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args);
 
 }  // namespace platform

@@ -21,10 +21,9 @@ size_t g_prefix_size = 0;
 // The handlers run here, so that a stack overflow can still report.
 alignas(16) char g_signal_stack[64 * 1024];
 
-// The thread that writes the line: the first to crash (its kernel thread
-// id, 0 before any crash). A crash of another thread meanwhile waits for
-// the process to end; a fault of that thread while it writes ends the
-// process at once, without a second line.
+// The first thread to crash (its kernel thread id; 0 before any), the only
+// one to write. Another thread's crash meanwhile waits for the end; a fault of
+// the writer while it writes ends the process at once, without a second line.
 std::atomic<pid_t> g_writer{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "used in a signal handler");
 
@@ -53,10 +52,7 @@ void write_all(const char* bytes, size_t size) {
   }
 }
 
-// Writes the prefix, `description` and a line break on standard output in
-// one piece, then ends the process with status 1. Only the first crash
-// writes; another thread that crashes meanwhile waits, so that nothing cuts
-// the line.
+// The line goes out in one piece, so that nothing cuts it; then status 1.
 [[noreturn]] void end_with(const char* description) {
   const pid_t self = gettid();
   pid_t writer = 0;

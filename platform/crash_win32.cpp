@@ -27,9 +27,10 @@ size_t g_prefix_size = 0;
 wchar_t g_wide_prefix[kPrefixCapacity];
 size_t g_wide_prefix_size = 0;
 
-// The thread that writes the line: the first to crash. A crash of another
-// thread meanwhile waits for the process to end; a fault of that thread
-// while it writes ends the process at once, without a second line.
+// The first thread to crash, the only one to write. Another thread's crash
+// meanwhile (both may read the same unreadable page of the package) waits
+// for the end; a fault of the writer while it writes ends the process at
+// once, without a second line.
 volatile LONG g_writer = 0;
 
 struct NamedException {
@@ -101,10 +102,8 @@ void write_all(HANDLE out, const char* bytes, size_t size) {
   }
 }
 
-// Writes the prefix, `description` (ASCII) and a line break on standard
-// output in one piece, then ends the process with status 1. Only the first
-// crash writes; another thread that crashes meanwhile (both may read the
-// same unreadable page of the package) waits, so that nothing cuts the line.
+// `description` is ASCII. The line goes out in one piece, so that nothing
+// cuts it; then status 1.
 [[noreturn]] void end_with(const char* description) {
   const LONG self = static_cast<LONG>(GetCurrentThreadId());
   const LONG writer = InterlockedCompareExchange(&g_writer, self, 0);
@@ -115,7 +114,7 @@ void write_all(HANDLE out, const char* bytes, size_t size) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (out == nullptr || out == INVALID_HANDLE_VALUE) {
-      // Not connected: nothing to say, and nobody to say it to.
+      // Not connected: nobody to tell.
     } else if (GetConsoleMode(out, &mode)) {
       // A console shows UTF-16 whatever its code page.
       wchar_t wide[kLineCapacity];

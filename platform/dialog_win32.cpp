@@ -53,9 +53,8 @@ std::optional<std::string> pick_folder(const std::string& title, const std::stri
       dialog->SetFolder(folder.p);
     }
   }
-  // Owned by the installer window (given, or the active window of this, the
-  // GUI, thread): Show() disables it while the dialog is open, keeps the
-  // dialog above it, and activates it again afterwards.
+  // Show() disables its owner while open, keeps the dialog above it and
+  // activates it again afterwards.
   const HWND parent = owner != nullptr ? static_cast<HWND>(owner) : GetActiveWindow();
   if (FAILED(dialog->Show(parent))) return chosen;  // cancelled, or no dialog
   ComPtr<IShellItem> result;

@@ -13,12 +13,10 @@ namespace platform {
 // empty value is present.
 std::optional<std::string> environment_variable(const char* name);
 
-// Write UTF-8 (WTF-8) text to standard output / standard error, unbuffered.
-// A file or a pipe receives the bytes exactly as given. On Windows, a
-// console receives the text as UTF-16 (WriteConsoleW), so that it reads
-// right whatever the console's code page. When the stream is not connected
-// (a windowed program started without redirection) the text is dropped
-// without error.
+// Write UTF-8 (WTF-8) text to standard output / error, unbuffered: a file or
+// a pipe gets the bytes as given, a Windows console UTF-16 (WriteConsoleW),
+// right whatever its code page. A stream not connected (a windowed program
+// started without redirection) drops the text without error.
 void write_stdout(std::string_view bytes);
 void write_stderr(std::string_view bytes);
 

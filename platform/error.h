@@ -1,9 +1,5 @@
-// Errors as values, for every layer: a function that can fail returns a
-// MaybeError (nothing on success, otherwise the error's text ready to show),
-// and gives any other result through an out-parameter. The one exception is
-// the installation's own outcome, a summary or a failure (engine/install.h).
-//
-// The texts of system errors are made here and nowhere else.
+// Errors as values for every layer, and the texts of system errors, made here
+// and nowhere else.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +8,9 @@
 
 namespace platform {
 
-// Text of an error: nothing on success.
+// Nothing on success, otherwise the error's text ready to show. A function
+// that can fail returns one and gives any other result through an
+// out-parameter.
 using MaybeError = std::optional<std::string>;
 
 // "<system message> (os error <code>)" for an error code of this platform

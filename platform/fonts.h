@@ -1,6 +1,5 @@
-// The system's font files, mapped read-only into memory on demand. The
-// installer window draws the letters its own font lacks (Chinese, Japanese,
-// Korean, Thai, ...) from them.
+// The system's font files, mapped on demand, for the letters the window's own
+// font lacks (Chinese, Japanese, Korean, Thai, ...).
 #pragma once
 
 #include <cstddef>

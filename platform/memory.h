@@ -5,11 +5,10 @@
 
 namespace platform {
 
-// Asks the system to bring the pages of [data, data + size) into memory now,
-// in large reads, because they are about to be read from the first byte to
-// the last (the package inside the installer's own image, read once by the
-// digest check and again by the inflater). Only a hint: when the system
-// declines, nothing changes and the pages come in as they are touched.
+// Asks the system to read the pages of [data, data + size) in now, in large
+// reads, as they are about to be read through (the package in the installer's
+// image, by the digest check and again by the inflater). A hint: when the
+// system declines, the pages come in as they are touched.
 void prefetch(const void* data, std::size_t size);
 
 }  // namespace platform

@@ -1,11 +1,9 @@
 // A lock with a condition to wait on, for two threads that hand work to each
-// other (the package inflated ahead of the installation that writes it).
-//
-// On Windows the system's slim lock and condition variable: under Wine they
-// wait and wake without a call to Wine's server, where std::mutex and
-// std::condition_variable (winpthreads in this build, over the system's
-// semaphores) make one at every contended lock, wait and wake, hundreds per
-// installation. On POSIX, std::mutex and std::condition_variable.
+// other (the package inflated ahead of the installation that writes it). On
+// Windows the slim lock and condition variable: under Wine they need no call
+// to Wine's server, where std::mutex and std::condition_variable (winpthreads,
+// over the system's semaphores) make one at every contended lock, wait and
+// wake, hundreds per installation.
 #pragma once
 
 #include <memory>

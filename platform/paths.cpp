@@ -38,8 +38,8 @@ size_t windows_root_length(std::string_view p) {
 template <typename IsSep>
 std::optional<std::string> parent_after_root(std::string_view p, size_t root, IsSep is_sep) {
   size_t end = p.size();
-  while (end > root && is_sep(p[end - 1])) --end;  // trailing separators
-  if (end == root) return std::nullopt;            // nothing but a root
+  while (end > root && is_sep(p[end - 1])) --end;
+  if (end == root) return std::nullopt;  // nothing but a root
   size_t cut = end;
   while (cut > root && !is_sep(p[cut - 1])) --cut;
   while (cut > root && is_sep(p[cut - 1])) --cut;  // "a\\b" -> "a"
@@ -99,7 +99,8 @@ std::string windows_join(std::string_view base, std::string_view name) {
 }
 
 std::string windows_folder_as_created(std::string_view path) {
-  // Only these four characters, exactly, turn normalisation off.
+  // Only these four characters, exactly, turn normalisation off ("Naming
+  // Files, Paths, and Namespaces").
   if (path.substr(0, 4) == "\\\\?\\") return std::string(path);
   const size_t root = windows_root_length(path);
   std::string out(path.substr(0, root));
@@ -112,14 +113,9 @@ std::string windows_folder_as_created(std::string_view path) {
     std::string_view name = path.substr(i, end - i);
     const bool only_dots = name.find_first_not_of('.') == std::string_view::npos;
     if (end < path.size()) {
-      // A folder on the way (or the last one, written with a separator
-      // after it) loses one period at its end; its spaces stay. "." and ".."
-      // are left for the system to resolve, and three or more periods are a
-      // name like any other.
+      // "." and ".." are left for the system to resolve; "..." is a name.
       if (!only_dots && name.back() == '.') name.remove_suffix(1);
     } else if (name != "." && name != "..") {
-      // The last name, with no separator after it, loses every space and
-      // period at its end; one that was nothing else goes away.
       while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
     }
     out += name;

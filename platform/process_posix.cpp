@@ -57,10 +57,9 @@ int read_report(int fd) {
   return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
-// Forks a child that can tell its parent, through a pipe closed on exec, why
-// it could not start its program. In the parent `*pid` is the child and
-// `*report` the pipe's reading end; in the child `*pid` is 0 and `*report`
-// the writing end.
+// Forks with a report pipe closed on exec. In the parent `*pid` is the child
+// and `*report` the reading end; in the child `*pid` is 0 and `*report` the
+// writing end.
 MaybeError fork_with_report(pid_t* pid, int* report) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return os_error_text(errno);
@@ -102,7 +101,7 @@ MaybeError run_and_wait(const std::string& program_path, const std::vector<std::
                         const std::string& working_dir,
                         ConsoleWindow /*window: consoles are a Windows notion*/,
                         std::uint32_t* exit_code) {
-  // The child changes folder before it starts the program.
+  // Made full first: the child changes folder before it starts the program.
   std::string program;
   if (const int error = made_full(program_path, &program)) return os_error_text(error);
   const ArgumentVector argv(program, args);
@@ -121,7 +120,7 @@ MaybeError run_and_wait(const std::string& program_path, const std::vector<std::
 }
 
 MaybeError spawn_detached(const std::string& program_path, const std::string& working_dir) {
-  // The child changes folder before it starts the program.
+  // Made full first: the child changes folder before it starts the program.
   std::string program;
   if (const int error = made_full(program_path, &program)) return os_error_text(error);
   const ArgumentVector argv(program, {});

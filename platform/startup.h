@@ -3,15 +3,14 @@
 
 namespace platform {
 
-// Windows: from here on, DLLs that the process or the system DLLs in it load
-// by name come from the system folder only, never from the installer's own
-// folder (often a downloads folder) or the current one; and the system shows
-// no critical-error box (a drive with no medium, a network drive gone): the
-// call fails and its error reaches the message instead. Programs started
-// later inherit that error mode, except the launched KORVEL (see process.h).
-// When the process runs elevated (an administrator's full token, or SYSTEM),
-// it no longer follows junctions that standard users made, where the running
-// Windows offers that. Nothing to do on POSIX.
+// Windows: from here on, DLLs loaded by name (by the process or the system
+// DLLs in it) come from the system folder only, never from the installer's
+// folder (often a downloads folder) or the current one; a critical error (a
+// drive with no medium, a network drive gone) shows no box but fails the call,
+// whose error reaches the message, and programs started later inherit that
+// error mode, except the launched KORVEL (process.h). Run elevated, the
+// process no longer follows junctions that standard users made, where the
+// running Windows offers that. Nothing on POSIX.
 void prepare_process();
 
 // Whether the process runs elevated: an administrator's full token or SYSTEM

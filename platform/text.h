@@ -1,9 +1,7 @@
-// Text helpers shared by every platform layer.
-//
-// Portable code keeps paths and messages as std::string. On Windows these hold
-// WTF-8: UTF-8 extended so that a lone UTF-16 surrogate (which Windows allows
-// in file names and environment values) survives the round trip to UTF-16 and
-// back unchanged. On POSIX they hold the system's raw bytes.
+// Text helpers of every platform layer. Portable code keeps paths and messages
+// as std::string: on POSIX the system's raw bytes; on Windows WTF-8, UTF-8
+// extended so that a lone UTF-16 surrogate (which Windows allows in file names
+// and environment values) survives the round trip to UTF-16 and back.
 #pragma once
 
 #include <string>

@@ -27,8 +27,8 @@ std::optional<std::wstring> full_path(const std::wstring& path) {
 }
 
 std::wstring file_api_form(const std::wstring& given, const std::optional<std::wstring>& full) {
-  // Up to this length every API takes the plain form (folders are limited
-  // to MAX_PATH minus room for an 8.3 file name).
+  // Up to this length every API takes the plain form (a folder's path is
+  // limited to MAX_PATH less room for an 8.3 file name: CreateDirectory).
   constexpr size_t kPlainLimit = 247;
   if (given.rfind(L"\\\\?\\", 0) == 0 || given.rfind(L"\\\\.\\", 0) == 0) return given;
   if (!full || full->size() <= kPlainLimit) return given;

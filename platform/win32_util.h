@@ -22,18 +22,16 @@ std::optional<std::wstring> widen(std::string_view s);
 // UTF-16 (possibly with lone surrogates) to WTF-8.
 std::string narrow(std::wstring_view s);
 
-// A path for the wide file APIs. One whose full form (GetFullPathNameW: the
-// current folder and drive applied) is long gets the verbatim "\\?\" form of
-// that full path, so that folders deeper than MAX_PATH work without the
-// system-wide opt-in, even for a short relative path under a deep current
-// folder. None when the text is not WTF-8.
+// A path for the wide file APIs: as given, or, when its full form
+// (GetFullPathNameW) is long, the verbatim form of that, so that folders
+// deeper than MAX_PATH work without the system-wide opt-in. None when the
+// text is not WTF-8.
 std::optional<std::wstring> widen_path(std::string_view path);
 
-// What widen_path hands to the file APIs for `given`, whose full form is
-// `full` (none when it could not be made): `given` itself while `full` is
-// short enough for every file API, otherwise the verbatim form of `full`
-// ("\\?\C:\..." or "\\?\UNC\server\share\..."). A path already verbatim or
-// in the device namespace is left as it is.
+// What widen_path gives for `given`, whose full form is `full` (none when it
+// could not be made): `given` while `full` fits every file API, otherwise the
+// verbatim form of `full` ("\\?\C:\..." or "\\?\UNC\server\share\..."). A
+// path already verbatim or in the device namespace is left as it is.
 std::wstring file_api_form(const std::wstring& given, const std::optional<std::wstring>& full);
 
 // GetFullPathNameW of `path`; none when it fails.
