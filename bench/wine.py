@@ -22,6 +22,7 @@ import time
 HERE = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(HERE, "tests", "e2e"))
 import harness as h  # noqa: E402
+import screen  # noqa: E402
 
 
 def cache_value(build, name):
@@ -61,10 +62,10 @@ def first_frame_once(program, work, limit=60):
     shot_path = os.path.join(work, "frame.png")
     start = time.perf_counter()
     with program.windowed(work) as proc:
-        wid = h.find_window(proc.pid, time.time() + limit)
+        wid = screen.find_window(proc.pid, time.time() + limit)
         if wid is None:
             sys.exit("no window within %d s" % limit)
-        while not h.painted(h.screenshot(wid, shot_path)):
+        while not screen.painted(screen.screenshot(wid, shot_path)):
             if time.perf_counter() - start > limit:
                 sys.exit("no painted frame within %d s" % limit)
         return time.perf_counter() - start
