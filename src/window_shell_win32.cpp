@@ -14,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/env.h"
 #include "platform/win32_util.h"
+#include "platform/window_station.h"
 #include "src/services.h"
 #include "src/window_session.h"
 #include "src/window_shell.h"
@@ -28,6 +29,7 @@
 #include "window/win32/native_window_win32.h"
 #include "window/win32/single_window_win32.h"
 #include "window/win32/system_dlls.h"
+#include "window/win32/system_view.h"
 #include "window/win32/taskbar_button_win32.h"
 
 namespace {
@@ -184,6 +186,13 @@ class Win32Shell final : public WindowShell {
 
 int run_window() {
   using window_failure::Trouble;
+  // Run by a deployment tool as SYSTEM or as a service, the window and its
+  // box would wait unseen until the tool gives up: the line goes at once.
+  if (!window_failure::can_be_seen(
+          system_view::station_visible(platform::window_station_visible()))) {
+    platform::write_stderr("Error: " + std::string(window_failure::kNobodySeesReason) + "\n");
+    return 1;
+  }
   // Another installer's window is open: it was brought to the front instead.
   SingleWindow single;
   if (!single.claim()) return 0;
@@ -192,17 +201,15 @@ int run_window() {
   std::unique_ptr<NativeWindow> window;
   if (auto error = NativeWindow::create(&window)) return fail(Trouble::kNoWindow, *error);
   GuiContext gui;
-  std::unique_ptr<D3D12Renderer> renderer;
-  if (auto error = D3D12Renderer::create(window->handle(), &renderer)) {
-    return fail(Trouble::kNoDirect3D, *error);
-  }
-
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   look::apply(window->scale());
   gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
   if (!gui.win32_backend) return fail(Trouble::kNoWindow, "the window's input could not be set up");
-  if (auto error = renderer->start_toolkit()) return fail(Trouble::kNoDirect3D, *error);
+  std::unique_ptr<D3D12Renderer> renderer;
+  if (auto error = D3D12Renderer::create(window->handle(), &renderer)) {
+    return fail(Trouble::kNoDirect3D, *error);
+  }
 
   std::optional<TextureId> logo;
   if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {

@@ -33,6 +33,8 @@ Report failure(Trouble why, const std::string& more, std::string_view detail) {
 
 }  // namespace
 
+bool can_be_seen(std::optional<bool> station_visible) { return station_visible.value_or(true); }
+
 Report cannot_open(Trouble why, std::string_view detail) { return failure(why, "", detail); }
 
 Report stopped_drawing(const InstallerApp& app, std::string_view detail) {

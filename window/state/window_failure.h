@@ -6,6 +6,7 @@
 // Portable: the Windows shell shows the box, the tests read the texts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,19 @@ inline constexpr const char* kChoicesNotMadeText =
 
 // Before the technical detail, on the box's last line.
 inline constexpr const char* kDetailLabel = "Détail technique : ";
+
+// After "Error: " on standard error when no window may open because nobody
+// could see it.
+inline constexpr const char* kNobodySeesReason =
+    "personne ne peut voir la fenêtre d'installation ici (pas de bureau interactif : service, "
+    "ou compte SYSTEM) ; pour installer sans fenêtre, donnez le dossier d'installation dans la "
+    "variable KORVEL_SETUP_SANS_FENETRE.";
+
+// Whether the window may open. Not on a window station nobody sees
+// (`station_visible` false: a service, SYSTEM in session 0), where the window
+// or the box that reports it would wait unseen until a deployment tool's
+// time limit. When the system cannot say (none), it opens.
+bool can_be_seen(std::optional<bool> station_visible);
 
 // What could not be had.
 enum class Trouble {

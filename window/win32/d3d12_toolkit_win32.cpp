@@ -69,7 +69,7 @@ MaybeError compile(pD3DCompile compiler, const char* entry, const char* target,
 
 }  // namespace
 
-MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format,
+MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format, const Check& check,
                                    std::unique_ptr<ToolkitPipeline>* out) {
   std::unique_ptr<ToolkitPipeline> made(new ToolkitPipeline());
   made->device_ = device;
@@ -110,8 +110,10 @@ MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format,
   ComPtr<ID3DBlob> serialized;
   HRESULT hr = serialize(&signature, D3D_ROOT_SIGNATURE_VERSION_1, &serialized, nullptr);
   if (SUCCEEDED(hr)) {
-    hr = device->CreateRootSignature(0, serialized->GetBufferPointer(), serialized->GetBufferSize(),
-                                     IID_PPV_ARGS(&made->root_signature_));
+    hr = check(
+        device_faults::Made::kRootSignature,
+        device->CreateRootSignature(0, serialized->GetBufferPointer(), serialized->GetBufferSize(),
+                                    IID_PPV_ARGS(&made->root_signature_)));
   }
   if (FAILED(hr)) return failed("the window's root signature could not be made", hr);
 
@@ -158,7 +160,8 @@ MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format,
   pipeline.RasterizerState.DepthClipEnable = TRUE;
   pipeline.DepthStencilState.DepthEnable = FALSE;
   pipeline.DepthStencilState.StencilEnable = FALSE;
-  hr = device->CreateGraphicsPipelineState(&pipeline, IID_PPV_ARGS(&made->pipeline_));
+  hr = check(device_faults::Made::kPipeline,
+             device->CreateGraphicsPipelineState(&pipeline, IID_PPV_ARGS(&made->pipeline_)));
   if (FAILED(hr)) return failed("the window's drawing pipeline could not be made", hr);
   *out = std::move(made);
   return std::nullopt;

@@ -11,16 +11,22 @@
 #include <d3d12.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <memory>
 
 #include "imgui.h"
 #include "platform/error.h"
+#include "window/win32/device_faults.h"
 
 class ToolkitPipeline {
  public:
+  // What the device answered when `what` was made, as the caller sees it
+  // (a test build's device faults).
+  using Check = std::function<HRESULT(device_faults::Made what, HRESULT result)>;
+
   // The pipeline on `device` for render targets of `format`, in `*out`. The
   // shaders are compiled with the system's FXC (d3dcompiler_47.dll).
-  static platform::MaybeError create(ID3D12Device* device, DXGI_FORMAT format,
+  static platform::MaybeError create(ID3D12Device* device, DXGI_FORMAT format, const Check& check,
                                      std::unique_ptr<ToolkitPipeline>* out);
 
   // Records the drawing of `data` into `commands`, whose render target and
