@@ -1,6 +1,7 @@
 // Windowed mode on Windows: the installer window in a fixed-size Win32 window
 // drawn with Direct3D 12. Set-up, then the frame loop, then the shut-down in
 // reverse order.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,30 @@ int report(const window_failure::Report& report, std::string_view detail) {
     MessageBoxW(nullptr, wide_text->c_str(), wide_title->c_str(), MB_OK | icon | MB_SETFOREGROUND);
   }
   return report.status;
+}
+
+// The system's colour pairs when it asks every window to use them (high
+// contrast on, SPI_GETHIGHCONTRAST), none otherwise.
+std::optional<look::SystemColours> contrast_colours() {
+  HIGHCONTRASTW setting = {};
+  setting.cbSize = sizeof setting;
+  const bool on = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+                  (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
+  if (!system_view::high_contrast(on)) return std::nullopt;
+  const auto colour = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+  };
+  look::SystemColours colours;
+  colours.window = colour(COLOR_WINDOW);
+  colours.window_text = colour(COLOR_WINDOWTEXT);
+  colours.button_face = colour(COLOR_BTNFACE);
+  colours.button_text = colour(COLOR_BTNTEXT);
+  colours.highlight = colour(COLOR_HIGHLIGHT);
+  colours.highlight_text = colour(COLOR_HIGHLIGHTTEXT);
+  colours.hot_light = colour(COLOR_HOTLIGHT);
+  colours.gray_text = colour(COLOR_GRAYTEXT);
+  return colours;
 }
 
 // The window could not open: `why` for the person, `detail` as it came.
@@ -127,6 +152,7 @@ class Win32Shell final : public WindowShell {
       taskbar_report_.button_created();
       report_to_taskbar();
     }
+    if (events.colours_changed) look::set_colours(contrast_colours());
     if (events.new_dpi) {
       look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
       renderer_.fonts_changed();
@@ -203,6 +229,7 @@ int run_window() {
   GuiContext gui;
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
+  look::set_colours(contrast_colours());
   look::apply(window->scale());
   gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
   if (!gui.win32_backend) return fail(Trouble::kNoWindow, "the window's input could not be set up");

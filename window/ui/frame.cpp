@@ -173,7 +173,7 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float header_height =
       whole(std::max(look::pt(kBandMinHeight), header_content + look::pt(kHeaderMargin.y) * 2.0f));
   regions.header = {origin, ImVec2(origin.x + width, origin.y + header_height)};
-  begin_region("entete", regions.header, look::kHeaderFill, look::pt(kHeaderMargin),
+  begin_region("entete", regions.header, look::palette().header_fill, look::pt(kHeaderMargin),
                kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::BeginGroup();
   draw_header(frame);
@@ -185,7 +185,7 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float line_height = std::max(1.0f, whole(look::pt(kAccentLineHeight)));
   regions.accent_line = {ImVec2(origin.x, regions.header.max.y),
                          ImVec2(origin.x + width, regions.header.max.y + line_height)};
-  begin_region("liseré", regions.accent_line, look::kAccent, ImVec2(0.0f, 0.0f),
+  begin_region("liseré", regions.accent_line, look::palette().accent_line, ImVec2(0.0f, 0.0f),
                kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::EndChild();
 
@@ -198,8 +198,8 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
       whole(std::max(look::pt(kBandMinHeight), row_height + look::pt(kButtonBarMargin.y) * 2.0f));
   regions.button_bar = {ImVec2(origin.x, origin.y + height - bar_height),
                         ImVec2(origin.x + width, origin.y + height)};
-  begin_region("boutons", regions.button_bar, look::kButtonBarFill, look::pt(kButtonBarMargin),
-               kBandFlags | ImGuiWindowFlags_NavFlattened);
+  begin_region("boutons", regions.button_bar, look::palette().button_bar_fill,
+               look::pt(kButtonBarMargin), kBandFlags | ImGuiWindowFlags_NavFlattened);
   {
     // The thin line on the edge that faces the central area.
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -216,7 +216,7 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float text_height = ImGui::GetTextLineHeight();
   ImGui::SetCursorScreenPos(
       ImVec2(row_origin.x, std::floor(row_origin.y + (row_height - text_height) * 0.5f)));
-  widgets::label(frame, version_label, nullptr, look::kSecondaryText, false);
+  widgets::label(frame, version_label, nullptr, look::palette().bar_text, false);
   ButtonRow area(regions.button_bar.max.x - look::pt(kButtonBarMargin.x), row_origin.y, row_height,
                  ImGui::GetStyle().ItemSpacing.x);
   draw_stage_buttons(frame, area);
@@ -226,7 +226,7 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   // 4. Central area: what the bands leave.
   regions.central = {ImVec2(origin.x, regions.accent_line.max.y),
                      ImVec2(origin.x + width, regions.button_bar.min.y)};
-  begin_region("centre", regions.central, look::kCentralFill, look::pt(kCentralMargin),
+  begin_region("centre", regions.central, look::palette().central_fill, look::pt(kCentralMargin),
                ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened |
                    ImGuiWindowFlags_NoNavInputs);
   draw_central_page(frame);

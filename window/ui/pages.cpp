@@ -23,7 +23,6 @@ constexpr float kProgressBarHeight = 22.0f;
 const ImVec2 kNoteMarginLeftTop{12.0f, 6.0f};
 const ImVec2 kNoteMarginRightBottom{8.0f, 6.0f};
 constexpr float kNoteBarWidth = 3.0f;
-constexpr int kNoteFillAlpha = 20;
 
 // Moves the next item down by `points` beyond the usual item spacing.
 void extra_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + look::pt(points)); }
@@ -32,6 +31,7 @@ void extra_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + l
 // colour along the left edge, the text in dark grey over both. As wide as the
 // wrapped text needs, at most the area. Recorded as static text.
 void note_box(FrameContext& frame, const char* text, ImU32 colour) {
+  const look::Palette& colours = look::palette();
   const ImVec2 lead = look::pt(kNoteMarginLeftTop);
   const ImVec2 trail = look::pt(kNoteMarginRightBottom);
   const float available = ImGui::GetContentRegionAvail().x;
@@ -48,13 +48,17 @@ void note_box(FrameContext& frame, const char* text, ImU32 colour) {
   const ImVec2 bottom_right(top_left.x + size.x, top_left.y + size.y);
 
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(top_left, bottom_right,
-                      (colour & ~IM_COL32_A_MASK) | (ImU32(kNoteFillAlpha) << IM_COL32_A_SHIFT));
+  if (colours.note_fill_alpha != 0) {
+    draw->AddRectFilled(
+        top_left, bottom_right,
+        (colour & ~IM_COL32_A_MASK) | (ImU32(colours.note_fill_alpha) << IM_COL32_A_SHIFT));
+  }
+  if (colours.note_edge) draw->AddRect(top_left, bottom_right, colours.note_text);
   draw->AddRectFilled(top_left, ImVec2(top_left.x + look::pt(kNoteBarWidth), bottom_right.y),
                       colour);
 
   ImGui::SetCursorScreenPos(ImVec2(top_left.x + lead.x, top_left.y + lead.y));
-  ImGui::PushStyleColor(ImGuiCol_Text, look::kNoteText);
+  ImGui::PushStyleColor(ImGuiCol_Text, colours.note_text);
   widgets::draw_lines(text, lines);
   ImGui::PopStyleColor();
   // The box itself is the item that the next one follows.
@@ -86,7 +90,7 @@ void folder_page(FrameContext& frame) {
   {
     look::ButtonPadding padding;
     browse = widgets::button(frame, "Parcourir…", ImVec2(0.0f, 0.0f), Command::kBrowse, true, false,
-                             look::kAccent);
+                             look::palette().plain_ring);
   }
   ImGui::SetCursorPos(row);
   ImGui::Dummy(ImVec2(0.0f, row_height));
@@ -101,16 +105,17 @@ void folder_page(FrameContext& frame) {
                "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). "
                "Dans « Program Files », ce n'est possible qu'avec les droits d'administrateur : "
                "préférez C:\\KORVEL.",
-               look::kWarning);
+               look::palette().warning_note);
       break;
     case FolderNote::AlreadyInstalled:
       note_box(frame,
                "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos "
                "symboles, profils et réglages sont conservés.",
-               look::kAccent);
+               look::palette().information_note);
       break;
     case FolderNote::WillBeCreated:
-      label(frame, "Le dossier sera créé s'il n'existe pas.", nullptr, look::kSecondaryText);
+      label(frame, "Le dossier sera créé s'il n'existe pas.", nullptr,
+            look::palette().secondary_text);
       break;
   }
 
@@ -118,9 +123,9 @@ void folder_page(FrameContext& frame) {
   label(frame,
         platform::format_message("Espace nécessaire : {} Mo environ.",
                                  std::to_string(required_megabytes(app.total_bytes))),
-        nullptr, look::kSecondaryText);
+        nullptr, look::palette().secondary_text);
   label(frame, "Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr,
-        look::kSecondaryText);
+        look::palette().secondary_text);
 }
 
 void progress_page(FrameContext& frame) {
@@ -128,20 +133,20 @@ void progress_page(FrameContext& frame) {
   static const std::string heading = "Installation en cours…";
   extra_space(30.0f);
   label(frame, heading, look::fonts().strong16);
-  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
+  label(frame, app.trimmed_folder(), nullptr, look::palette().secondary_text);
   extra_space(10.0f);
   const float fraction = progress_fraction(app.progress->load(), app.total_bytes);
   // The heading is what a screen reader calls the bar.
   look::ControlBorder border;
   widgets::progress_bar(frame, heading, fraction, percent_text(fraction),
-                        look::pt(kProgressBarHeight), look::kAccent);
+                        look::pt(kProgressBarHeight), look::palette().progress_fill);
 }
 
 void completion_page(FrameContext& frame, const InstallSummary& summary) {
   const InstallerApp& app = frame.app;
   extra_space(14.0f);
-  label(frame, "✔ KORVEL est installé", look::fonts().strong18, look::kSuccess);
-  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
+  label(frame, "✔ KORVEL est installé", look::fonts().strong18, look::palette().success);
+  label(frame, app.trimmed_folder(), nullptr, look::palette().secondary_text);
   extra_space(6.0f);
   label(frame,
         platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
@@ -159,7 +164,7 @@ void completion_page(FrameContext& frame, const InstallSummary& summary) {
 
 void failure_page(FrameContext& frame, const InstallFailure& failure) {
   extra_space(20.0f);
-  label(frame, "L'installation n'a pas abouti", look::fonts().strong16, look::kFailure);
+  label(frame, "L'installation n'a pas abouti", look::fonts().strong16, look::palette().failure);
   extra_space(6.0f);
   label(frame, failure.message);
 }

@@ -37,7 +37,7 @@ bool is_display_event(UINT message) {
          message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_ACTIVATE ||
          message == WM_CAPTURECHANGED || message == WM_SIZE || message == WM_PAINT ||
          message == WM_DPICHANGED || message == WM_SHOWWINDOW || message == WM_DISPLAYCHANGE ||
-         message == WM_SETTINGCHANGE;
+         message == WM_SETTINGCHANGE || message == WM_SYSCOLORCHANGE;
 }
 
 // The picture as an icon; null when the system refuses it.
@@ -311,6 +311,10 @@ LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
       // The close box, or Alt+F4: the frame loop decides (close_window).
       if (!events_.close) events_.close = WindowClose::kCloseBox;
       return 0;
+    case WM_SYSCOLORCHANGE: events_.colours_changed = true; break;
+    case WM_SETTINGCHANGE:
+      if (w == SPI_SETHIGHCONTRAST) events_.colours_changed = true;
+      break;
     case WM_GETOBJECT:
       if (accessibility_ != nullptr) {
         if (const std::optional<LRESULT> answer = accessibility_->answer(w, l)) return *answer;

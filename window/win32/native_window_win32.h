@@ -31,6 +31,9 @@ class NativeWindow {
     std::optional<std::pair<UINT, UINT>> new_size;  // client area, pixels
     std::optional<UINT> new_dpi;                    // the window moved to another scale
     bool taskbar_button_created = false;            // see TaskbarButton
+    // The system's colours or its high-contrast setting changed
+    // (WM_SYSCOLORCHANGE, WM_SETTINGCHANGE with SPI_SETHIGHCONTRAST).
+    bool colours_changed = false;
   };
 
   // Creates the window, hidden, sized for the display it opens on. The
