@@ -29,6 +29,7 @@
 #include "window/win32/d3d12_renderer.h"
 #include "window/win32/native_window_win32.h"
 #include "window/win32/single_window_win32.h"
+#include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
 #include "window/win32/system_view.h"
 #include "window/win32/taskbar_button_win32.h"
@@ -125,7 +126,11 @@ class Win32Shell final : public WindowShell {
   platform::MaybeError present(ImDrawData* data) override {
     window_.set_painter(nullptr);
     if (broken_) return std::nullopt;  // nothing can be drawn any more
-    if (platform::MaybeError error = renderer_.render(data)) after_failure(*error);
+    if (platform::MaybeError error = renderer_.render(data)) {
+      after_failure(*error);
+    } else {
+      start_marks::reached(start_marks::Mark::kFramePresented);
+    }
     return std::nullopt;
   }
   void frame_shown() override {
@@ -133,7 +138,10 @@ class Win32Shell final : public WindowShell {
     report_to_taskbar();
   }
   void fonts_changed() override { renderer_.fonts_changed(); }
-  void show() override { window_.show(); }
+  void show() override {
+    window_.show();
+    start_marks::reached(start_marks::Mark::kWindowShown);
+  }
   void hide() override { window_.hide(); }
 
   platform::MaybeError take_events(FramePacing& pacing,
@@ -219,6 +227,7 @@ int run_window() {
     platform::write_stderr("Error: " + std::string(window_failure::kNobodySeesReason) + "\n");
     return 1;
   }
+  start_marks::reached(start_marks::Mark::kWindowMode);
   // Another installer's window is open: it was brought to the front instead.
   SingleWindow single;
   if (!single.claim()) return 0;
@@ -226,11 +235,13 @@ int run_window() {
   ComApartment com;
   std::unique_ptr<NativeWindow> window;
   if (auto error = NativeWindow::create(&window)) return fail(Trouble::kNoWindow, *error);
+  start_marks::reached(start_marks::Mark::kWindowMade);
   GuiContext gui;
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   look::set_colours(contrast_colours());
   look::apply(window->scale());
+  start_marks::reached(start_marks::Mark::kFontAtlasBuilt);
   gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
   if (!gui.win32_backend) return fail(Trouble::kNoWindow, "the window's input could not be set up");
   std::unique_ptr<D3D12Renderer> renderer;

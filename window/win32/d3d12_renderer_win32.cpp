@@ -15,6 +15,7 @@
 #include "window/state/device_fallback.h"
 #include "window/win32/d3d12_toolkit_win32.h"
 #include "window/win32/device_faults.h"
+#include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
 
 using Microsoft::WRL::ComPtr;
@@ -275,6 +276,7 @@ MaybeError D3D12Renderer::start_on(DeviceAdapter adapter) {
     };
     error = ToolkitPipeline::create(d_->device.Get(), kFormat, check, &d_->toolkit);
     if (!error) error = upload_fonts();
+    if (!error) start_marks::reached(start_marks::Mark::kFontTextureMade);
   }
   if (error) d_.reset();
   return error;
@@ -372,6 +374,7 @@ MaybeError D3D12Renderer::make_device(HWND window, DeviceAdapter adapter, bool a
   hr = d.create_back_buffer_views();
   if (FAILED(hr)) return failed("the swap chain's buffers could not be used", hr);
   d.create_last_frame(chain_desc.Width, chain_desc.Height);
+  start_marks::reached(start_marks::Mark::kDeviceMade);
   *out = std::move(made);
   return std::nullopt;
 }

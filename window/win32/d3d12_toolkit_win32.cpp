@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32_util.h"
+#include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
 
 using Microsoft::WRL::ComPtr;
@@ -125,6 +126,7 @@ MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format, con
   ComPtr<ID3DBlob> pixel_shader;
   if (auto error = compile(compiler, "vertex_main", "vs_5_0", &vertex_shader)) return error;
   if (auto error = compile(compiler, "pixel_main", "ps_5_0", &pixel_shader)) return error;
+  start_marks::reached(start_marks::Mark::kShadersCompiled);
 
   const D3D12_INPUT_ELEMENT_DESC layout[] = {
       {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(ImDrawVert, pos),
@@ -163,6 +165,7 @@ MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format, con
   hr = check(device_faults::Made::kPipeline,
              device->CreateGraphicsPipelineState(&pipeline, IID_PPV_ARGS(&made->pipeline_)));
   if (FAILED(hr)) return failed("the window's drawing pipeline could not be made", hr);
+  start_marks::reached(start_marks::Mark::kPipelineMade);
   *out = std::move(made);
   return std::nullopt;
 }

@@ -1,0 +1,7 @@
+#include "window/win32/start_marks.h"
+
+namespace start_marks {
+
+void reached(Mark) {}
+
+}  // namespace start_marks
