@@ -5,8 +5,6 @@
 
 #include "actions/shortcut.h"
 
-inline constexpr const char* kLaunchFailedTemplate = "KORVEL n'a pas pu être lancé : {}";
-
 // Starts installed_program_path(trimmed_folder) itself (no search path), with
 // no arguments and the installation folder (platform::folder_as_created of
 // `trimmed_folder`) as its current folder, and returns as
@@ -17,6 +15,6 @@ inline constexpr const char* kLaunchFailedTemplate = "KORVEL n'a pas pu être la
 // (platform::spawn_as_desktop_user), and where there is no desktop shell it
 // is not started. On failure (missing file, not a program, refused by the
 // system, no desktop shell when elevated) the message is
-// kLaunchFailedTemplate with the program path; the system's error text is
+// window_texts::kLaunchFailed with the program path; the system's error text is
 // not part of it. Meant for the GUI thread.
 platform::MaybeError launch_installed_program(std::string_view trimmed_folder);

@@ -11,10 +11,7 @@
 #include "platform/error.h"
 
 // Each action reports nothing on success, otherwise one French message ready
-// to show (a platform::MaybeError).
-
-inline constexpr const char* kShortcutFailedMessage =
-    "Le raccourci sur le bureau n'a pas pu être créé.";
+// to show (a platform::MaybeError), from engine/window_texts.h.
 
 // The installed program: the folder the installation made for the
 // (already trimmed) folder text, platform::folder_as_created, joined with
@@ -51,5 +48,5 @@ std::vector<std::string> shortcut_arguments(std::string_view program_path,
 // missing, the action fails without starting PowerShell. Runs PowerShell without
 // a console window and returns only when it has ended, however long that
 // takes. Success is an exit code of 0; anything else, PowerShell missing
-// included, gives kShortcutFailedMessage. Meant for the GUI thread.
+// included, gives window_texts::kShortcutFailed. Meant for the GUI thread.
 platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder);

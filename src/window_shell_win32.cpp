@@ -10,6 +10,7 @@
 
 #include <objbase.h>
 
+#include "engine/window_texts.h"
 #include "imgui.h"
 #include "imgui_impl_win32.h"
 #include "platform/dialog.h"
@@ -224,7 +225,7 @@ int run_window() {
   // box would wait unseen until the tool gives up: the line goes at once.
   if (!window_failure::can_be_seen(
           system_view::station_visible(platform::window_station_visible()))) {
-    platform::write_stderr("Error: " + std::string(window_failure::kNobodySeesReason) + "\n");
+    platform::write_stderr("Error: " + std::string(window_texts::kNobodySees) + "\n");
     return 1;
   }
   start_marks::reached(start_marks::Mark::kWindowMode);

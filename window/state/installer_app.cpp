@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/window_texts.h"
 #include "platform/text.h"
 #include "window/state/page_logic.h"
 
@@ -43,19 +44,19 @@ std::vector<StageButton> stage_buttons(const InstallerApp& app) {
   return std::visit(
       PerStage{
           [&](const ChooseFolder&) -> std::vector<StageButton> {
-            return {{"Installer", kPrimary, can_start_installation(app), Command::kInstall},
-                    {"Annuler", kPlain, true, Command::kCancel}};
+            return {{window_texts::kInstall, kPrimary, can_start_installation(app), Command::kInstall},
+                    {window_texts::kCancel, kPlain, true, Command::kCancel}};
           },
           // Nothing stops a running installation.
           [](const Installing&) -> std::vector<StageButton> {
-            return {{"Installation…", kPrimary, false, Command::kNone}};
+            return {{window_texts::kInstallingButton, kPrimary, false, Command::kNone}};
           },
           [](const Done&) -> std::vector<StageButton> {
-            return {{"Terminer", kPrimary, true, Command::kFinish}};
+            return {{window_texts::kFinish, kPrimary, true, Command::kFinish}};
           },
           [](const Failed&) -> std::vector<StageButton> {
-            return {{"Fermer", kPlain, true, Command::kClose},
-                    {"Réessayer", kPrimary, true, Command::kRetry}};
+            return {{window_texts::kClose, kPlain, true, Command::kClose},
+                    {window_texts::kRetry, kPrimary, true, Command::kRetry}};
           },
       },
       app.stage);

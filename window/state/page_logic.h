@@ -41,9 +41,6 @@ std::string browse_start_folder(std::string_view trimmed_folder);
 // (ASCII letters compared without case), otherwise with "KORVEL" appended.
 std::string adjust_picked_folder(std::string_view picked);
 
-// The dialog's title.
-inline constexpr const char* kBrowseTitle = "Dossier d'installation de KORVEL";
-
 // "Parcourir…": the new folder text after the user browsed from
 // `trimmed_folder`. The dialog opens on browse_start_folder(trimmed_folder);
 // a picked folder goes through adjust_picked_folder and becomes text, with

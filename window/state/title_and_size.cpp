@@ -1,13 +1,14 @@
 #include "window/state/title_and_size.h"
 
+#include "engine/window_texts.h"
 #include "platform/text.h"
 
 namespace title_and_size {
 
 std::string window_title() {
-  return platform::format_message("Installation de KORVEL {}", kVersionText);
+  return platform::format_message(window_texts::kTitle, kVersionText);
 }
 
-std::string version_label() { return platform::format_message("Version {}", kVersionText); }
+std::string version_label() { return platform::format_message(window_texts::kVersionLabel, kVersionText); }
 
 }  // namespace title_and_size

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/window_texts.h"
 #include "imgui_internal.h"
 #include "window/state/title_and_size.h"
 #include "window/ui/button_row.h"
@@ -168,12 +169,12 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   FrameRegions regions;
 
   // 1. Header band: as tall as its content plus its margins.
-  const ImGuiID header_key = ImGui::GetID("entete:contenu");
+  const ImGuiID header_key = ImGui::GetID(window_texts::kHeaderMeasure);
   const float header_content = memory.GetFloat(header_key, 0.0f);
   const float header_height =
       whole(std::max(look::pt(kBandMinHeight), header_content + look::pt(kHeaderMargin.y) * 2.0f));
   regions.header = {origin, ImVec2(origin.x + width, origin.y + header_height)};
-  begin_region("entete", regions.header, look::palette().header_fill, look::pt(kHeaderMargin),
+  begin_region(window_texts::kHeaderRegion, regions.header, look::palette().header_fill, look::pt(kHeaderMargin),
                kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::BeginGroup();
   draw_header(frame);
@@ -185,20 +186,20 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float line_height = std::max(1.0f, whole(look::pt(kAccentLineHeight)));
   regions.accent_line = {ImVec2(origin.x, regions.header.max.y),
                          ImVec2(origin.x + width, regions.header.max.y + line_height)};
-  begin_region("liseré", regions.accent_line, look::palette().accent_line, ImVec2(0.0f, 0.0f),
+  begin_region(window_texts::kAccentLineRegion, regions.accent_line, look::palette().accent_line, ImVec2(0.0f, 0.0f),
                kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::EndChild();
 
   // 3. Button bar at the bottom: one row, the version label at the left and
   // the stage's buttons from the right edge, all centred vertically. Drawn
   // before the central area so that a stage a button sets shows at once.
-  const ImGuiID bar_key = ImGui::GetID("boutons:contenu");
+  const ImGuiID bar_key = ImGui::GetID(window_texts::kButtonBarMeasure);
   const float row_height = memory.GetFloat(bar_key, ImGui::GetTextLineHeight());
   const float bar_height =
       whole(std::max(look::pt(kBandMinHeight), row_height + look::pt(kButtonBarMargin.y) * 2.0f));
   regions.button_bar = {ImVec2(origin.x, origin.y + height - bar_height),
                         ImVec2(origin.x + width, origin.y + height)};
-  begin_region("boutons", regions.button_bar, look::palette().button_bar_fill,
+  begin_region(window_texts::kButtonBarRegion, regions.button_bar, look::palette().button_bar_fill,
                look::pt(kButtonBarMargin), kBandFlags | ImGuiWindowFlags_NavFlattened);
   {
     // The thin line on the edge that faces the central area.
@@ -226,7 +227,7 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   // 4. Central area: what the bands leave.
   regions.central = {ImVec2(origin.x, regions.accent_line.max.y),
                      ImVec2(origin.x + width, regions.button_bar.min.y)};
-  begin_region("centre", regions.central, look::palette().central_fill, look::pt(kCentralMargin),
+  begin_region(window_texts::kCentralRegion, regions.central, look::palette().central_fill, look::pt(kCentralMargin),
                ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened |
                    ImGuiWindowFlags_NoNavInputs);
   draw_central_page(frame);

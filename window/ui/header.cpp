@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/product.h"
+#include "engine/window_texts.h"
 #include "imgui.h"
 #include "window/ui/look.h"
 #include "window/ui/widgets.h"
@@ -33,7 +34,7 @@ void draw_header(FrameContext& frame) {
     widgets::graphic(frame, product::kNameWithFamily);
     return;
   }
-  static constexpr const char* kFallbackTitle = "KORVEL";
+  const char* const kFallbackTitle = window_texts::kHeaderName;
   ImGui::PushFont(look::fonts().title36);
   centre_next_item(ImGui::CalcTextSize(kFallbackTitle).x);
   ImGui::PopFont();

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "engine/product.h"
+#include "engine/window_texts.h"
 #include "imgui.h"
 #include "platform/text.h"
 #include "window/state/page_logic.h"
@@ -69,7 +70,7 @@ void note_box(FrameContext& frame, const char* text, ImU32 colour) {
 
 void folder_page(FrameContext& frame) {
   InstallerApp& app = frame.app;
-  static const std::string heading = "Dossier d'installation";
+  static const std::string heading = window_texts::kFolderHeading;
   label(frame, heading, look::fonts().strong15);
 
   // The field and "Parcourir…" on one row, centred on each other.
@@ -81,7 +82,7 @@ void folder_page(FrameContext& frame) {
   // The heading above the field is what a screen reader calls it.
   {
     look::ControlBorder border;
-    widgets::text_field(frame, "##dossier", heading, app.folder,
+    widgets::text_field(frame, window_texts::kFolderField, heading, app.folder,
                         ImGui::GetContentRegionAvail().x - look::pt(kBrowseRoom));
   }
   ImGui::SameLine();
@@ -89,7 +90,7 @@ void folder_page(FrameContext& frame) {
   bool browse = false;
   {
     look::ButtonPadding padding;
-    browse = widgets::button(frame, "Parcourir…", ImVec2(0.0f, 0.0f), Command::kBrowse, true, false,
+    browse = widgets::button(frame, window_texts::kBrowse, ImVec2(0.0f, 0.0f), Command::kBrowse, true, false,
                              look::palette().plain_ring);
   }
   ImGui::SetCursorPos(row);
@@ -101,36 +102,29 @@ void folder_page(FrameContext& frame) {
   extra_space(4.0f);
   switch (folder_note(app.folder)) {
     case FolderNote::ProgramFiles:
-      note_box(frame,
-               "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). "
-               "Dans « Program Files », ce n'est possible qu'avec les droits d'administrateur : "
-               "préférez C:\\KORVEL.",
-               look::palette().warning_note);
+      note_box(frame, window_texts::kProgramFilesNote, look::palette().warning_note);
       break;
     case FolderNote::AlreadyInstalled:
-      note_box(frame,
-               "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos "
-               "symboles, profils et réglages sont conservés.",
-               look::palette().information_note);
+      note_box(frame, window_texts::kAlreadyInstalledNote, look::palette().information_note);
       break;
     case FolderNote::WillBeCreated:
-      label(frame, "Le dossier sera créé s'il n'existe pas.", nullptr,
+      label(frame, window_texts::kWillBeCreated, nullptr,
             look::palette().secondary_text);
       break;
   }
 
   extra_space(12.0f);
   label(frame,
-        platform::format_message("Espace nécessaire : {} Mo environ.",
+        platform::format_message(window_texts::kSpaceNeeded,
                                  std::to_string(required_megabytes(app.total_bytes))),
         nullptr, look::palette().secondary_text);
-  label(frame, "Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr,
+  label(frame, window_texts::kNothingElse, nullptr,
         look::palette().secondary_text);
 }
 
 void progress_page(FrameContext& frame) {
   const InstallerApp& app = frame.app;
-  static const std::string heading = "Installation en cours…";
+  static const std::string heading = window_texts::kInstallingHeading;
   extra_space(30.0f);
   label(frame, heading, look::fonts().strong16);
   label(frame, app.trimmed_folder(), nullptr, look::palette().secondary_text);
@@ -145,26 +139,26 @@ void progress_page(FrameContext& frame) {
 void completion_page(FrameContext& frame, const InstallSummary& summary) {
   const InstallerApp& app = frame.app;
   extra_space(14.0f);
-  label(frame, "✔ KORVEL est installé", look::fonts().strong18, look::palette().success);
+  label(frame, window_texts::kInstalledHeading, look::fonts().strong18, look::palette().success);
   label(frame, app.trimmed_folder(), nullptr, look::palette().secondary_text);
   extra_space(6.0f);
   label(frame,
-        platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
+        platform::format_message(window_texts::kFilesInstalled, std::to_string(summary.files_written)));
   if (summary.symbols_kept != 0) {
-    label(frame, platform::format_message("{} symboles déjà présents ont été conservés tels quels.",
+    label(frame, platform::format_message(window_texts::kSymbolsKept,
                                           std::to_string(summary.symbols_kept)));
   }
   extra_space(10.0f);
   const std::string shortcut =
-      platform::format_message("Créer le raccourci « {} » sur le bureau", product::kNameWithFamily);
+      platform::format_message(window_texts::kShortcutChoice, product::kNameWithFamily);
   look::ControlBorder border;
   widgets::checkbox(frame, shortcut, app.create_shortcut, Command::kToggleShortcut);
-  widgets::checkbox(frame, "Lancer KORVEL", app.launch_after, Command::kToggleLaunch);
+  widgets::checkbox(frame, window_texts::kLaunchChoice, app.launch_after, Command::kToggleLaunch);
 }
 
 void failure_page(FrameContext& frame, const InstallFailure& failure) {
   extra_space(20.0f);
-  label(frame, "L'installation n'a pas abouti", look::fonts().strong16, look::palette().failure);
+  label(frame, window_texts::kFailureHeading, look::fonts().strong16, look::palette().failure);
   extra_space(6.0f);
   label(frame, failure.message);
 }
