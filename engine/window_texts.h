@@ -20,7 +20,8 @@ inline constexpr const char* kFolderHeading = "Dossier d'installation";
 inline constexpr const char* kBrowse = "Parcourir…";
 inline constexpr const char* kBrowseTitle = "Dossier d'installation de KORVEL";
 inline constexpr const char* kProgramFilesNote =
-    "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). Dans « Program "
+    "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). Dans « "
+    "Program "
     "Files », ce n'est possible qu'avec les droits d'administrateur : préférez C:\\KORVEL.";
 inline constexpr const char* kAlreadyInstalledNote =
     "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos symboles, profils "
@@ -33,8 +34,10 @@ inline constexpr const char* kNothingElse = "Rien d'autre à installer : Windows
 inline constexpr const char* kInstallingHeading = "Installation en cours…";
 inline constexpr const char* kInstalledHeading = "✔ KORVEL est installé";
 inline constexpr const char* kFilesInstalled = "{} fichiers installés.";
-inline constexpr const char* kSymbolsKept = "{} symboles déjà présents ont été conservés tels quels.";
-inline constexpr const char* kShortcutChoice = "Créer le raccourci « {} » sur le bureau";  // its name
+inline constexpr const char* kSymbolsKept =
+    "{} symboles déjà présents ont été conservés tels quels.";
+inline constexpr const char* kShortcutChoice =
+    "Créer le raccourci « {} » sur le bureau";  // its name
 inline constexpr const char* kLaunchChoice = "Lancer KORVEL";
 inline constexpr const char* kFailureHeading = "L'installation n'a pas abouti";
 
@@ -70,7 +73,8 @@ inline constexpr const char* kWithoutWindow =
 inline constexpr const char* kWithoutWindowCommand =
     "cmd /c \"set \"KORVEL_SETUP_SANS_FENETRE=C:\\KORVEL\"&& KORVEL_Setup.exe\"";
 inline constexpr const char* kNotCompleted = "L'installation n'a pas abouti.";
-inline constexpr const char* kInstalledIn = "L'installation est terminée : KORVEL est installé dans {}.";
+inline constexpr const char* kInstalledIn =
+    "L'installation est terminée : KORVEL est installé dans {}.";
 inline constexpr const char* kChoicesNotMade =
     "La fenêtre d'installation ne peut plus s'afficher : le raccourci sur le bureau et le "
     "lancement de KORVEL, qui se choisissent dans la fenêtre, n'ont pas été faits.";

@@ -44,8 +44,9 @@ std::vector<StageButton> stage_buttons(const InstallerApp& app) {
   return std::visit(
       PerStage{
           [&](const ChooseFolder&) -> std::vector<StageButton> {
-            return {{window_texts::kInstall, kPrimary, can_start_installation(app), Command::kInstall},
-                    {window_texts::kCancel, kPlain, true, Command::kCancel}};
+            return {
+                {window_texts::kInstall, kPrimary, can_start_installation(app), Command::kInstall},
+                {window_texts::kCancel, kPlain, true, Command::kCancel}};
           },
           // Nothing stops a running installation.
           [](const Installing&) -> std::vector<StageButton> {

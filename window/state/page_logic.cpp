@@ -43,7 +43,8 @@ std::string adjust_picked_folder(std::string_view picked) {
 
 std::optional<std::string> browse_for_folder(std::string_view trimmed_folder,
                                              const FolderPicker& pick) {
-  const std::optional<std::string> picked = pick(window_texts::kBrowseTitle, browse_start_folder(trimmed_folder));
+  const std::optional<std::string> picked =
+      pick(window_texts::kBrowseTitle, browse_start_folder(trimmed_folder));
   if (!picked) return std::nullopt;
   // On Windows a folder name may hold a lone UTF-16 surrogate, which the
   // text field cannot show or edit.

@@ -5,10 +5,10 @@
 
 namespace title_and_size {
 
-std::string window_title() {
-  return platform::format_message(window_texts::kTitle, kVersionText);
-}
+std::string window_title() { return platform::format_message(window_texts::kTitle, kVersionText); }
 
-std::string version_label() { return platform::format_message(window_texts::kVersionLabel, kVersionText); }
+std::string version_label() {
+  return platform::format_message(window_texts::kVersionLabel, kVersionText);
+}
 
 }  // namespace title_and_size

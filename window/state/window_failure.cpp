@@ -27,7 +27,8 @@ std::string detail_line(std::string_view detail) {
 Report failure(Trouble why, const std::string& more, std::string_view detail) {
   std::string text = std::string(window_texts::kCannotOpen) + "\n" + reason(why) + "\n\n";
   if (!more.empty()) text += more + "\n\n";
-  text += std::string(window_texts::kWithoutWindow) + "\n" + window_texts::kWithoutWindowCommand + "\n\n";
+  text += std::string(window_texts::kWithoutWindow) + "\n" + window_texts::kWithoutWindowCommand +
+          "\n\n";
   text += detail_line(detail);
   return {std::move(text), 1};
 }

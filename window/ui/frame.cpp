@@ -174,8 +174,8 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float header_height =
       whole(std::max(look::pt(kBandMinHeight), header_content + look::pt(kHeaderMargin.y) * 2.0f));
   regions.header = {origin, ImVec2(origin.x + width, origin.y + header_height)};
-  begin_region(window_texts::kHeaderRegion, regions.header, look::palette().header_fill, look::pt(kHeaderMargin),
-               kBandFlags | ImGuiWindowFlags_NoNav);
+  begin_region(window_texts::kHeaderRegion, regions.header, look::palette().header_fill,
+               look::pt(kHeaderMargin), kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::BeginGroup();
   draw_header(frame);
   ImGui::EndGroup();
@@ -186,8 +186,8 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float line_height = std::max(1.0f, whole(look::pt(kAccentLineHeight)));
   regions.accent_line = {ImVec2(origin.x, regions.header.max.y),
                          ImVec2(origin.x + width, regions.header.max.y + line_height)};
-  begin_region(window_texts::kAccentLineRegion, regions.accent_line, look::palette().accent_line, ImVec2(0.0f, 0.0f),
-               kBandFlags | ImGuiWindowFlags_NoNav);
+  begin_region(window_texts::kAccentLineRegion, regions.accent_line, look::palette().accent_line,
+               ImVec2(0.0f, 0.0f), kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::EndChild();
 
   // 3. Button bar at the bottom: one row, the version label at the left and
@@ -227,7 +227,8 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   // 4. Central area: what the bands leave.
   regions.central = {ImVec2(origin.x, regions.accent_line.max.y),
                      ImVec2(origin.x + width, regions.button_bar.min.y)};
-  begin_region(window_texts::kCentralRegion, regions.central, look::palette().central_fill, look::pt(kCentralMargin),
+  begin_region(window_texts::kCentralRegion, regions.central, look::palette().central_fill,
+               look::pt(kCentralMargin),
                ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened |
                    ImGuiWindowFlags_NoNavInputs);
   draw_central_page(frame);

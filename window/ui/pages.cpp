@@ -90,8 +90,8 @@ void folder_page(FrameContext& frame) {
   bool browse = false;
   {
     look::ButtonPadding padding;
-    browse = widgets::button(frame, window_texts::kBrowse, ImVec2(0.0f, 0.0f), Command::kBrowse, true, false,
-                             look::palette().plain_ring);
+    browse = widgets::button(frame, window_texts::kBrowse, ImVec2(0.0f, 0.0f), Command::kBrowse,
+                             true, false, look::palette().plain_ring);
   }
   ImGui::SetCursorPos(row);
   ImGui::Dummy(ImVec2(0.0f, row_height));
@@ -108,8 +108,7 @@ void folder_page(FrameContext& frame) {
       note_box(frame, window_texts::kAlreadyInstalledNote, look::palette().information_note);
       break;
     case FolderNote::WillBeCreated:
-      label(frame, window_texts::kWillBeCreated, nullptr,
-            look::palette().secondary_text);
+      label(frame, window_texts::kWillBeCreated, nullptr, look::palette().secondary_text);
       break;
   }
 
@@ -118,8 +117,7 @@ void folder_page(FrameContext& frame) {
         platform::format_message(window_texts::kSpaceNeeded,
                                  std::to_string(required_megabytes(app.total_bytes))),
         nullptr, look::palette().secondary_text);
-  label(frame, window_texts::kNothingElse, nullptr,
-        look::palette().secondary_text);
+  label(frame, window_texts::kNothingElse, nullptr, look::palette().secondary_text);
 }
 
 void progress_page(FrameContext& frame) {
@@ -142,8 +140,8 @@ void completion_page(FrameContext& frame, const InstallSummary& summary) {
   label(frame, window_texts::kInstalledHeading, look::fonts().strong18, look::palette().success);
   label(frame, app.trimmed_folder(), nullptr, look::palette().secondary_text);
   extra_space(6.0f);
-  label(frame,
-        platform::format_message(window_texts::kFilesInstalled, std::to_string(summary.files_written)));
+  label(frame, platform::format_message(window_texts::kFilesInstalled,
+                                        std::to_string(summary.files_written)));
   if (summary.symbols_kept != 0) {
     label(frame, platform::format_message(window_texts::kSymbolsKept,
                                           std::to_string(summary.symbols_kept)));
