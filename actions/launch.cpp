@@ -1,5 +1,6 @@
 #include "actions/launch.h"
 
+#include "engine/installed_program.h"
 #include "engine/window_texts.h"
 #include "platform/fs.h"
 #include "platform/process.h"

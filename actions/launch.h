@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "actions/shortcut.h"
+#include "platform/error.h"
 
 // Starts installed_program_path(trimmed_folder) itself (no search path), with
 // no arguments and the installation folder (platform::folder_as_created of

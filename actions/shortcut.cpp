@@ -1,5 +1,6 @@
 #include "actions/shortcut.h"
 
+#include "engine/installed_program.h"
 #include "engine/product.h"
 #include "engine/window_texts.h"
 #include "platform/fs.h"
@@ -26,11 +27,6 @@ bool is_typographic_single_quote(std::string_view s, std::size_t at) {
 }
 
 }  // namespace
-
-std::string installed_program_path(std::string_view trimmed_folder) {
-  return platform::path_join(platform::folder_as_created(trimmed_folder),
-                             product::kProgramFileName);
-}
 
 std::string quote_for_powershell(std::string_view path) {
   std::string out;

@@ -13,13 +13,6 @@
 // Each action reports nothing on success, otherwise one French message ready
 // to show (a platform::MaybeError), from engine/window_texts.h.
 
-// The installed program: the folder the installation made for the
-// (already trimmed) folder text, platform::folder_as_created, joined with
-// "vantorel.exe" by this platform's rule. On Windows a "\" goes between them
-// unless the folder ends with "\" or "/" or is a bare drive such as "D:";
-// slashes already in the folder stay as they are.
-std::string installed_program_path(std::string_view trimmed_folder);
-
 // The text to put between single quotes in a PowerShell command so that it
 // reads back as `path`: every character PowerShell takes for a single quote
 // (U+0027, U+2018, U+2019, U+201A, U+201B) is doubled; nothing else changes,

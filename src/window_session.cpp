@@ -46,10 +46,10 @@ platform::MaybeError WindowSession::run() {
   shell_.show();
   bool hidden = false;
   for (;;) {
-    std::optional<WindowClose> closing;
+    bool closing = false;
     if (auto error = shell_.take_events(pacing_, closing)) return error;
     if (closing && !hidden) {
-      if (close_window(state_.app, *closing) == Closing::kNow) return std::nullopt;
+      if (close_window(state_.app) == Closing::kNow) return std::nullopt;
       // Gone for the person at once; the process lives on until the file
       // being written is complete and the installation has said so.
       shell_.hide();

@@ -38,10 +38,8 @@ class WindowShell {
   // Shows the window, once its first frames are drawn.
   virtual void show() = 0;
   // Takes the events that arrived and tells `pacing` of them; sets
-  // `closing` to how the window was asked to close, if it was. An error ends
-  // the window.
-  virtual platform::MaybeError take_events(FramePacing& pacing,
-                                           std::optional<WindowClose>& closing) = 0;
+  // `closing` when the window was asked to close. An error ends the window.
+  virtual platform::MaybeError take_events(FramePacing& pacing, bool& closing) = 0;
   // Hides the window for good: it was closed while an installation ends.
   virtual void hide() = 0;
   // After a frame was drawn by the loop.

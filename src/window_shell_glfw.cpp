@@ -116,14 +116,9 @@ class GlfwShell final : public WindowShell {
   void show() override { glfwShowWindow(window_); }
   void hide() override { glfwHideWindow(window_); }
 
-  platform::MaybeError take_events(FramePacing& pacing,
-                                   std::optional<WindowClose>& closing) override {
-    if (close_requested_) {
-      closing = WindowClose::kPageButton;
-      return std::nullopt;
-    }
-    if (glfwWindowShouldClose(window_)) {
-      closing = WindowClose::kCloseBox;
+  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
+    if (close_requested_ || glfwWindowShouldClose(window_)) {
+      closing = true;
       return std::nullopt;
     }
     if (events_.seen) {

@@ -145,15 +145,14 @@ class Win32Shell final : public WindowShell {
   }
   void hide() override { window_.hide(); }
 
-  platform::MaybeError take_events(FramePacing& pacing,
-                                   std::optional<WindowClose>& closing) override {
+  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
     // A window that can no longer draw ends, but never under a running
     // installation: the worker may be in the middle of a file.
     if (broken_ && !std::holds_alternative<Installing>(app_.stage)) return broken_;
     window_.take_messages(pacing);
     const NativeWindow::Events events = window_.take_events();
     if (events.close) {
-      closing = events.close;
+      closing = true;
       return std::nullopt;
     }
     if (events.taskbar_button_created) {

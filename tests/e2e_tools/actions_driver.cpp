@@ -14,6 +14,7 @@
 
 #include "actions/launch.h"
 #include "actions/shortcut.h"
+#include "engine/installed_program.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/process.h"

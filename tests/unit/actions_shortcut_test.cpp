@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/shortcut.h"
+#include "engine/installed_program.h"
 #include "program_path_cases.h"
 #include "test_support.h"
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "window/state/installer_app.h"
+
 namespace {
 
 using Texts = std::vector<std::string_view>;

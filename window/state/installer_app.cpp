@@ -9,8 +9,25 @@
 InstallerApp::InstallerApp(std::optional<TextureId> logo_texture, std::uint64_t package_total_bytes)
     : logo(logo_texture), total_bytes(package_total_bytes) {}
 
+Page page_of(const Stage& stage) {
+  return std::visit(PerStage{
+                        [](const ChooseFolder&) { return Page::kFolder; },
+                        [](const Installing&) { return Page::kProgress; },
+                        [](const Done&) { return Page::kCompletion; },
+                        [](const Failed&) { return Page::kFailure; },
+                    },
+                    stage);
+}
+
 std::string InstallerApp::trimmed_folder() const {
   return platform::trim_unicode_whitespace(folder);
+}
+
+std::vector<std::string_view> outside_texts(const InstallerApp& app) {
+  std::vector<std::string_view> texts{app.folder};
+  if (const auto* failed = std::get_if<Failed>(&app.stage))
+    texts.push_back(failed->failure.message);
+  return texts;
 }
 
 void collect_outcome(InstallerApp& app, RepaintRequester& repaint) {
@@ -29,9 +46,7 @@ void collect_outcome(InstallerApp& app, RepaintRequester& repaint) {
   }
 }
 
-Closing close_window(InstallerApp& app, WindowClose) {
-  // Whatever asked, the files come first: a close box, Alt+F4 and the quit
-  // message alike wait for the file being written.
+Closing close_window(InstallerApp& app) {
   if (!std::holds_alternative<Installing>(app.stage) || app.outcome->poisoned()) {
     return Closing::kNow;
   }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/installed_program.h"
 #include "engine/product.h"
 #include "engine/window_texts.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
 bool holds_installation(std::string_view folder) {
-  return platform::is_file(
-      platform::path_join(platform::folder_as_created(folder), product::kProgramFileName));
+  return platform::is_file(installed_program_path(folder));
 }
 
 FolderNote folder_note(std::string_view folder_text) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <variant>
 
 namespace {
 
@@ -56,13 +55,6 @@ std::vector<char32_t> drawn_code_points(std::string_view utf8) {
     if (letter.code_point >= 0x20) out.push_back(letter.code_point);
   }
   return out;
-}
-
-std::vector<std::string_view> outside_texts(const InstallerApp& app) {
-  std::vector<std::string_view> texts{app.folder};
-  if (const auto* failed = std::get_if<Failed>(&app.stage))
-    texts.push_back(failed->failure.message);
-  return texts;
 }
 
 bool GlyphCoverage::take(std::span<const std::string_view> texts) {

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "window/state/installer_app.h"
-
 // The base ranges, inclusive pairs of code points: Latin-1 and Latin
 // Extended-A (French, including œ), general punctuation (’ – — … « » ‹ ›,
 // narrow no-break space), €, ™, ✔, and U+FFFD, which the toolkit draws for any
@@ -46,11 +44,6 @@ DrawnLetter first_drawn_letter(std::string_view utf8);
 // table cannot hold) come out as U+FFFD; control characters are left out,
 // since they draw nothing.
 std::vector<char32_t> drawn_code_points(std::string_view utf8);
-
-// The texts of the window that come from outside the program, and so may hold
-// any letter: the folder field (the pages show a part of it) and the message
-// of a failure (paths, and the system's messages in the user's language).
-std::vector<std::string_view> outside_texts(const InstallerApp& app);
 
 // The letters the atlas holds beyond the base ranges. They only grow, up to
 // kMaxExtraGlyphs; past that, they restart from the letters shown now, so

@@ -52,8 +52,6 @@ constexpr DialogKeyOf kDialogKeys[] = {
     {ImGuiKey_DownArrow, DialogKey::kDown, true},
 };
 
-int page_of(const InstallerApp& app) { return static_cast<int>(app.stage.index()); }
-
 // Carries out a screen reader's request on the control it names, if the page
 // still shows it.
 void carry_out_request(FrameContext& frame, const ControlRequest& request) {
@@ -101,7 +99,7 @@ bool remember(ImGuiStorage& memory, ImGuiID key, float measured) {
 }  // namespace
 
 void begin_controls(FrameContext& frame) {
-  frame.controls.begin_frame(page_of(frame.app));
+  frame.controls.begin_frame(page_of(frame.app.stage));
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
   frame.controls.pointer_pressed(ImGui::GetTime());
   // While the field has the keyboard the toolkit lets no other control see
@@ -120,7 +118,7 @@ void begin_controls(FrameContext& frame) {
 
 bool finish_controls(FrameContext& frame) {
   const double now = ImGui::GetTime();
-  const int page = page_of(frame.app);
+  const Page page = page_of(frame.app.stage);
   bool draw_again = frame.controls.end_frame(page, now);
 
   // The keys act on the page as drawn, once the field has taken what was
@@ -129,7 +127,7 @@ bool finish_controls(FrameContext& frame) {
   const ImGuiIO& io = ImGui::GetIO();
   if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper) {
     for (const DialogKeyOf& k : kDialogKeys) {
-      if (page_of(frame.app) != page) break;
+      if (page_of(frame.app.stage) != page) break;
       if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(k.key), k.repeats)) continue;
       draw_again = true;
       if (const std::optional<Command> command = frame.controls.key(k.dialog, io.KeyShift, now)) {
@@ -138,7 +136,7 @@ bool finish_controls(FrameContext& frame) {
     }
   }
   for (const ControlRequest& request : frame.controls.take_requests()) {
-    if (page_of(frame.app) != page) break;
+    if (page_of(frame.app.stage) != page) break;
     carry_out_request(frame, request);
     draw_again = true;
   }

@@ -205,7 +205,7 @@ void NativeWindow::hide() { ShowWindow(window_, SW_HIDE); }
 void NativeWindow::take_messages(FramePacing& pacing) {
   MSG message;
   while (!held_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT && !events_.close) events_.close = WindowClose::kQuitMessage;
+    if (message.message == WM_QUIT) events_.close = true;
     // The messages before this one may have minimised the window (the
     // system sends WM_SIZE while it takes or dispatches them): the pacing
     // decides on this one knowing it.
@@ -309,7 +309,7 @@ LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
       break;
     case WM_CLOSE:
       // The close box, or Alt+F4: the frame loop decides (close_window).
-      if (!events_.close) events_.close = WindowClose::kCloseBox;
+      events_.close = true;
       return 0;
     case WM_SYSCOLORCHANGE: events_.colours_changed = true; break;
     case WM_SETTINGCHANGE:

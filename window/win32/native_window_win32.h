@@ -27,7 +27,7 @@ class NativeWindow {
   struct Events {
     // Asked to close: the close box (or Alt+F4), the quit message, or
     // request_close().
-    std::optional<WindowClose> close;
+    bool close = false;
     std::optional<std::pair<UINT, UINT>> new_size;  // client area, pixels
     std::optional<UINT> new_dpi;                    // the window moved to another scale
     bool taskbar_button_created = false;            // see TaskbarButton
@@ -75,7 +75,7 @@ class NativeWindow {
   Events take_events();
 
   // Asks the frame loop to close the window (a page's button).
-  void request_close() { events_.close = WindowClose::kPageButton; }
+  void request_close() { events_.close = true; }
 
   // Posted by the frame scheduler from any thread to wake the loop.
   void wake();
