@@ -7,6 +7,8 @@
 #include "platform/startup.h"
 #include "platform/text.h"
 
+namespace korvel {
+
 platform::MaybeError launch_installed_program(std::string_view trimmed_folder) {
   const std::string program = installed_program_path(trimmed_folder);
   const std::string folder = platform::folder_as_created(trimmed_folder);
@@ -20,3 +22,5 @@ platform::MaybeError launch_installed_program(std::string_view trimmed_folder) {
   if (error) return platform::format_message(window_texts::kLaunchFailed, program);
   return std::nullopt;
 }
+
+}  // namespace korvel

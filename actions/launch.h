@@ -5,6 +5,8 @@
 
 #include "platform/error.h"
 
+namespace korvel {
+
 // Starts installed_program_path(trimmed_folder) itself (no search path), with
 // no arguments and the installation folder (platform::folder_as_created of
 // `trimmed_folder`) as its current folder, and returns as
@@ -18,3 +20,5 @@
 // window_texts::kLaunchFailed with the program path; the system's error text is
 // not part of it. Meant for the GUI thread.
 platform::MaybeError launch_installed_program(std::string_view trimmed_folder);
+
+}  // namespace korvel

@@ -7,6 +7,8 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
+namespace korvel {
+
 namespace {
 
 // The script's four places: the shortcut name, the program, the working
@@ -92,3 +94,5 @@ platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
   if (error || exit_code != 0) return window_texts::kShortcutFailed;
   return std::nullopt;
 }
+
+}  // namespace korvel

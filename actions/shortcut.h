@@ -10,6 +10,8 @@
 
 #include "platform/error.h"
 
+namespace korvel {
+
 // Each action reports nothing on success, otherwise one French message ready
 // to show (a platform::MaybeError), from engine/window_texts.h.
 
@@ -43,3 +45,5 @@ std::vector<std::string> shortcut_arguments(std::string_view program_path,
 // takes. Success is an exit code of 0; anything else, PowerShell missing
 // included, gives window_texts::kShortcutFailed. Meant for the GUI thread.
 platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder);
+
+}  // namespace korvel

@@ -13,6 +13,7 @@
 #include "platform/win32_util.h"
 #include "window/win32/start_marks.h"
 
+namespace korvel {
 namespace start_marks {
 
 namespace {
@@ -58,3 +59,4 @@ void reached(Mark mark) {
 }
 
 }  // namespace start_marks
+}  // namespace korvel

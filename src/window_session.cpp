@@ -8,6 +8,8 @@
 #include "window/ui/frame.h"
 #include "window/ui/look.h"
 
+namespace korvel {
+
 SessionState::SessionState(std::optional<TextureId> logo, double double_click_seconds,
                            std::function<void()> wake)
     : app(logo, kPackageTotalBytes),
@@ -73,3 +75,5 @@ platform::MaybeError WindowSession::run() {
     shell_.wait(pacing_.idle_wait(FrameScheduler::Clock::now()));
   }
 }
+
+}  // namespace korvel

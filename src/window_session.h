@@ -19,6 +19,8 @@
 #include "window/state/page_controls.h"
 #include "window/ui/frame_context.h"
 
+namespace korvel {
+
 // What a shell does at each point of the frame loop. Called on the GUI
 // thread only.
 class WindowShell {
@@ -96,3 +98,5 @@ class WindowSession {
   FramePacing pacing_;
   const CloseRequest close_;
 };
+
+}  // namespace korvel

@@ -24,6 +24,8 @@
 #include "window/text_and_pictures/png_image.h"
 #include "window/ui/look.h"
 
+namespace korvel {
+
 namespace {
 
 // GLFW reports errors through a callback; the last description is what an
@@ -239,3 +241,5 @@ int run_window() {
   if (auto error = session.run()) return fail(*error);
   return 0;
 }
+
+}  // namespace korvel

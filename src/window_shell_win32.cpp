@@ -35,6 +35,8 @@
 #include "window/win32/system_view.h"
 #include "window/win32/taskbar_button_win32.h"
 
+namespace korvel {
+
 namespace {
 
 constexpr float kDefaultDpi = 96.0f;
@@ -283,3 +285,5 @@ int run_window() {
   }
   return 0;
 }
+
+}  // namespace korvel

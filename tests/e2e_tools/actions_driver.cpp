@@ -23,6 +23,8 @@
 // After windows.h (through win32_util.h), which it needs.
 #include <tlhelp32.h>
 
+using namespace korvel;
+
 namespace {
 
 // The file name of the process that started the first running process named

@@ -41,6 +41,8 @@
 #include "window/win32/device_faults.h"
 #include "window/win32/system_view.h"
 
+namespace korvel {
+
 namespace {
 
 std::optional<std::wstring> path_from(const char* variable) {
@@ -146,3 +148,5 @@ WindowServices real_window_services() {
   };
   return services;
 }
+
+}  // namespace korvel

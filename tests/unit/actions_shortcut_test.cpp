@@ -11,6 +11,8 @@
 #include "program_path_cases.h"
 #include "test_support.h"
 
+using namespace korvel;
+
 namespace {
 
 // The shortcut's target for each kind of folder text: on Windows by the

@@ -27,6 +27,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+using namespace korvel;
+
 namespace {
 
 class Font {

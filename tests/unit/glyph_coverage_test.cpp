@@ -8,6 +8,8 @@
 
 #include "window/state/installer_app.h"
 
+using namespace korvel;
+
 namespace {
 
 using Texts = std::vector<std::string_view>;

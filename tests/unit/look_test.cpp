@@ -13,6 +13,8 @@
 #include "window/text_and_pictures/font_fallback.h"
 #include "window/ui/look.h"
 
+using namespace korvel;
+
 namespace {
 
 using Texts = std::vector<std::string_view>;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace korvel;
+
 namespace {
 
 constexpr Page kFolderPage = Page::kFolder;

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+using namespace korvel;
+
 namespace {
 
 using window_failure::Trouble;

@@ -19,6 +19,8 @@
 
 #include "window/state/frame_scheduler.h"
 
+namespace korvel {
+
 class FramePacing {
  public:
   using Clock = FrameScheduler::Clock;
@@ -95,3 +97,5 @@ class FramePacing {
   bool holding_ = false;
   std::set<int> pressed_since_frame_;
 };
+
+}  // namespace korvel

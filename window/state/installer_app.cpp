@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "window/state/page_logic.h"
 
+namespace korvel {
+
 InstallerApp::InstallerApp(std::optional<TextureId> logo_texture, std::uint64_t package_total_bytes)
     : logo(logo_texture), total_bytes(package_total_bytes) {}
 
@@ -127,3 +129,5 @@ bool finish_installation(InstallerApp& app, const WindowServices& services) {
   app.stage = Failed{InstallFailure{std::move(*held)}};
   return false;
 }
+
+}  // namespace korvel

@@ -22,6 +22,8 @@
 #include "platform/error.h"
 #include "window/state/page_logic.h"
 
+namespace korvel {
+
 // The stages of the window. Each decides the page of the central area and the
 // buttons of the bar.
 struct ChooseFolder {
@@ -180,3 +182,5 @@ void retry(InstallerApp& app);
 // failed shortcut; its message then wins). Returns true when the window must
 // close (nothing failed); otherwise the stage is `Failed` with the message.
 bool finish_installation(InstallerApp& app, const WindowServices& services);
+
+}  // namespace korvel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace korvel {
+
 PageControls::PageControls(Seconds double_click_time) : double_click_time_(double_click_time) {}
 
 void PageControls::begin_frame(Page page) {
@@ -161,3 +163,5 @@ std::optional<Control> PageControls::first_focus(const std::vector<Control>& con
   if (auto primary = pick([](const Control& c) { return c.is_default; })) return primary;
   return pick([](const Control&) { return true; });
 }
+
+}  // namespace korvel

@@ -21,6 +21,8 @@
 #include "window/state/controls.h"
 #include "window/state/installer_app.h"
 
+namespace korvel {
+
 // The keys the window answers to as a dialog does.
 enum class DialogKey { kTab, kEnter, kEscape, kSpace, kLeft, kRight, kUp, kDown };
 
@@ -135,3 +137,5 @@ class PageControls {
   std::vector<ControlEvent> events_;
   std::vector<ControlRequest> requests_;
 };
+
+}  // namespace korvel

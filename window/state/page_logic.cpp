@@ -8,6 +8,8 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+namespace korvel {
+
 bool holds_installation(std::string_view folder) {
   return platform::is_file(installed_program_path(folder));
 }
@@ -61,3 +63,5 @@ float progress_fraction(std::uint64_t done_bytes, std::uint64_t total_bytes) {
 std::string percent_text(float fraction) {
   return std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
 }
+
+}  // namespace korvel

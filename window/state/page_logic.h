@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvel {
+
 // Shows a folder dialog titled `title` opened on `start_folder`, and blocks
 // until it closes; the chosen folder, or none when cancelled or when no
 // dialog could be shown.
@@ -59,3 +61,5 @@ float progress_fraction(std::uint64_t done_bytes, std::uint64_t total_bytes);
 
 // "{}%" with the fraction in hundredths, the fractional part dropped.
 std::string percent_text(float fraction);
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 
 #include "window/state/installer_app.h"
 
+namespace korvel {
+
 struct TaskbarProgress {
   enum class State {
     kNone,    // no progress on the button
@@ -58,3 +60,5 @@ class TaskbarReport {
   std::optional<TaskbarProgress> shown_;
   bool installing_ = false;
 };
+
+}  // namespace korvel

@@ -3,6 +3,8 @@
 #include "engine/window_texts.h"
 #include "platform/text.h"
 
+namespace korvel {
+
 namespace title_and_size {
 
 std::string window_title() { return platform::format_message(window_texts::kTitle, kVersionText); }
@@ -12,3 +14,5 @@ std::string version_label() {
 }
 
 }  // namespace title_and_size
+
+}  // namespace korvel

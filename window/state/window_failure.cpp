@@ -5,6 +5,8 @@
 #include "engine/window_texts.h"
 #include "platform/text.h"
 
+namespace korvel {
+
 namespace window_failure {
 
 namespace {
@@ -53,3 +55,5 @@ Report stopped_drawing(const InstallerApp& app, std::string_view detail) {
 }
 
 }  // namespace window_failure
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 
 #include "window/state/installer_app.h"
 
+namespace korvel {
+
 namespace window_failure {
 
 // Whether the window may open. Not on a window station nobody sees
@@ -45,3 +47,5 @@ Report cannot_open(Trouble why, std::string_view detail);
 Report stopped_drawing(const InstallerApp& app, std::string_view detail);
 
 }  // namespace window_failure
+
+}  // namespace korvel

@@ -19,6 +19,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+namespace korvel {
+
 namespace {
 
 struct ScriptRange {
@@ -207,3 +209,5 @@ std::vector<FallbackFont> FontFallback::fonts_for(std::span<const char32_t> miss
   }
   return fonts;
 }
+
+}  // namespace korvel

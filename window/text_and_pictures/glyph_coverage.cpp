@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace korvel {
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -98,3 +100,5 @@ std::vector<std::uint16_t> glyph_ranges(bool with_base, std::span<const char32_t
   ranges.push_back(0);
   return ranges;
 }
+
+}  // namespace korvel

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace korvel {
+
 // The base ranges, inclusive pairs of code points: Latin-1 and Latin
 // Extended-A (French, including œ), general punctuation (’ – — … « » ‹ ›,
 // narrow no-break space), €, ™, ✔, and U+FFFD, which the toolkit draws for any
@@ -68,3 +70,5 @@ class GlyphCoverage {
 // The base ranges when `with_base`, then the runs of consecutive code points
 // of `sorted` (ascending, without repeats, none above U+FFFF).
 std::vector<std::uint16_t> glyph_ranges(bool with_base, std::span<const char32_t> sorted);
+
+}  // namespace korvel

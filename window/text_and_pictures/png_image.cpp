@@ -23,6 +23,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+namespace korvel {
+
 std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png) {
   if (png.empty() || png.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   int width = 0;
@@ -39,3 +41,5 @@ std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png) {
   stbi_image_free(data);
   return image;
 }
+
+}  // namespace korvel

@@ -2,6 +2,8 @@
 
 #include "window/ui/look.h"
 
+namespace korvel {
+
 bool primary_button(FrameContext& frame, ButtonRow& area, const StageButton& button) {
   const ImVec2 size = ButtonRow::button_size(button.label, look::pt(kPrimaryButtonMinimum));
   area.place(size);
@@ -34,3 +36,5 @@ void draw_stage_buttons(FrameContext& frame, ButtonRow& area) {
     if (activated) frame.perform(button.command);
   }
 }
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 #include "window/ui/look.h"
 #include "window/ui/pages.h"
 
+namespace korvel {
+
 namespace {
 
 // Points.
@@ -237,3 +239,5 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   if (!settled) frame.repaint->request_repaint();
   return regions;
 }
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 #include "window/ui/look.h"
 #include "window/ui/widgets.h"
 
+namespace korvel {
+
 namespace {
 
 // Moves the cursor so that an item `width` wide is centred in the content
@@ -49,3 +51,5 @@ void draw_header(FrameContext& frame) {
   ImGui::PopFont();
   widgets::graphic(frame, product::kNameWithFamily);
 }
+
+}  // namespace korvel

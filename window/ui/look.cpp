@@ -13,6 +13,8 @@
 #include "window/text_and_pictures/font_fallback.h"
 #include "window/text_and_pictures/glyph_coverage.h"
 
+namespace korvel {
+
 static_assert(std::is_same_v<ImWchar, std::uint16_t>, "glyph ranges are 16-bit code points");
 
 namespace look {
@@ -304,3 +306,5 @@ ButtonPadding::ButtonPadding() {
 ButtonPadding::~ButtonPadding() { ImGui::PopStyleVar(); }
 
 }  // namespace look
+
+}  // namespace korvel

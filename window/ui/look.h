@@ -10,6 +10,8 @@
 
 #include "imgui.h"
 
+namespace korvel {
+
 namespace look {
 
 // An opaque colour written as 0xRRGGBB, in the toolkit's packing.
@@ -157,3 +159,5 @@ class ButtonPadding {
 };
 
 }  // namespace look
+
+}  // namespace korvel

@@ -14,6 +14,8 @@
 #include "window/ui/look.h"
 #include "window/ui/widgets.h"
 
+namespace korvel {
+
 namespace {
 
 using widgets::label;
@@ -172,3 +174,5 @@ void draw_central_page(FrameContext& frame) {
              },
              frame.app.stage);
 }
+
+}  // namespace korvel

@@ -6,6 +6,8 @@
 #include "imgui_internal.h"
 #include "window/ui/look.h"
 
+namespace korvel {
+
 void FrameContext::perform(Command command) {
   if (carry_out(app, command, services, repaint)) close();
 }
@@ -229,3 +231,5 @@ void graphic(FrameContext& frame, const std::string& name) {
 }
 
 }  // namespace widgets
+
+}  // namespace korvel

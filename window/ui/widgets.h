@@ -22,6 +22,8 @@
 #include "window/text_and_pictures/line_breaks.h"
 #include "window/ui/frame_context.h"
 
+namespace korvel {
+
 namespace widgets {
 
 // The last item's rectangle, as the record keeps it.
@@ -73,3 +75,5 @@ void progress_bar(FrameContext& frame, const std::string& name, float fraction,
 void graphic(FrameContext& frame, const std::string& name);
 
 }  // namespace widgets
+
+}  // namespace korvel

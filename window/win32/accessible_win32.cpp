@@ -12,6 +12,8 @@
 #include "window/win32/accessible_object_win32.h"
 #include "window/win32/system_dlls.h"
 
+namespace korvel {
+
 namespace {
 
 // oleacc.dll is not one of the DLLs Windows only ever loads from its own
@@ -391,3 +393,5 @@ void WindowAccessibility::window_focused() {
   const std::optional<std::size_t> at = controls_.focused_index();
   notify(EVENT_OBJECT_FOCUS, at ? static_cast<LONG>(*at + 1) : CHILDID_SELF);
 }
+
+}  // namespace korvel

@@ -15,6 +15,8 @@
 #include "window/state/installer_app.h"
 #include "window/text_and_pictures/png_image.h"
 
+namespace korvel {
+
 class D3D12Renderer {
  public:
   // Everything the window is drawn with, in `*out`: the device, its queue
@@ -92,3 +94,5 @@ class D3D12Renderer {
   std::optional<TextureId> picture_id_;
   std::unique_ptr<Device> d_;  // none after a failed recreate()
 };
+
+}  // namespace korvel

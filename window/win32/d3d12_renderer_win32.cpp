@@ -18,6 +18,8 @@
 #include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
 
+namespace korvel {
+
 using Microsoft::WRL::ComPtr;
 using platform::hresult_text;
 using platform::MaybeError;
@@ -532,3 +534,5 @@ MaybeError D3D12Renderer::resize(UINT width, UINT height) {
 }
 
 void D3D12Renderer::fonts_changed() { fonts_stale_ = true; }
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 #include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
 
+namespace korvel {
+
 using Microsoft::WRL::ComPtr;
 using platform::hresult_text;
 using platform::MaybeError;
@@ -312,3 +314,5 @@ MaybeError ToolkitPipeline::record(ImDrawData* data, ID3D12GraphicsCommandList* 
   }
   return std::nullopt;
 }
+
+}  // namespace korvel

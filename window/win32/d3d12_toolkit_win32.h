@@ -18,6 +18,8 @@
 #include "platform/error.h"
 #include "window/win32/device_faults.h"
 
+namespace korvel {
+
 class ToolkitPipeline {
  public:
   // What the device answered when `what` was made, as the caller sees it
@@ -51,3 +53,5 @@ class ToolkitPipeline {
   int vertex_capacity_ = 0;
   int index_capacity_ = 0;
 };
+
+}  // namespace korvel

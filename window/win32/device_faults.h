@@ -10,6 +10,8 @@
 
 #include "window/state/device_fallback.h"
 
+namespace korvel {
+
 namespace device_faults {
 
 // What a Present of the window's swap chain returned.
@@ -30,3 +32,5 @@ enum class Made { kSwapChain, kRootSignature, kPipeline, kFontTexture };
 HRESULT made(Made what, HRESULT result, DeviceAdapter adapter, bool again);
 
 }  // namespace device_faults
+
+}  // namespace korvel

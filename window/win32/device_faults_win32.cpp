@@ -1,5 +1,7 @@
 #include "window/win32/device_faults.h"
 
+namespace korvel {
+
 namespace device_faults {
 
 HRESULT presented(HRESULT result) { return result; }
@@ -8,3 +10,5 @@ HRESULT warp_found(HRESULT result, IDXGIFactory4*, IDXGIAdapter**) { return resu
 HRESULT made(Made, HRESULT result, DeviceAdapter, bool) { return result; }
 
 }  // namespace device_faults
+
+}  // namespace korvel

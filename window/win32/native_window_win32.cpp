@@ -17,6 +17,8 @@
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w,
                                                              LPARAM l);
 
+namespace korvel {
+
 namespace {
 
 // Posted by the frame scheduler to wake the loop; carries nothing.
@@ -326,3 +328,5 @@ LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
   }
   return DefWindowProcW(window_, message, w, l);
 }
+
+}  // namespace korvel

@@ -21,6 +21,8 @@
 #include "window/state/installer_app.h"
 #include "window/win32/accessible_win32.h"
 
+namespace korvel {
+
 class NativeWindow {
  public:
   // What the window procedure saw since the frame loop last looked.
@@ -114,3 +116,5 @@ class NativeWindow {
   std::optional<MSG> held_;
   std::function<void()> painter_;
 };
+
+}  // namespace korvel

@@ -4,6 +4,8 @@
 // writes down when each step was first reached.
 #pragma once
 
+namespace korvel {
+
 namespace start_marks {
 
 enum class Mark {
@@ -21,3 +23,5 @@ enum class Mark {
 void reached(Mark mark);
 
 }  // namespace start_marks
+
+}  // namespace korvel

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace korvel {
+
 namespace system_view {
 
 // What platform::window_station_visible() answered.
@@ -17,3 +19,5 @@ std::optional<bool> station_visible(std::optional<bool> answer);
 bool high_contrast(bool answer);
 
 }  // namespace system_view
+
+}  // namespace korvel
