@@ -1,10 +1,7 @@
-// What the two window shells share: the installer's state and its services,
-// the frame scheduler and pacing, the record of the controls, and the order
-// of a window's life (the first frames drawn hidden, then shown, then the
-// frame loop until it closes; closed during an installation, hidden until
-// the installation has stopped between two files). A shell supplies only
-// what differs between platforms: its native window, its graphics back-end
-// and how it waits.
+// What the two window shells share: the installer's state, the frame loop
+// and the order of a window's life. A shell supplies only what differs
+// between platforms: its native window, its graphics back-end and how it
+// waits.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,5 @@
-// Windowed mode on Windows: the installer window in a fixed-size Win32 window
-// drawn with Direct3D 12. Set-up, then the frame loop, then the shut-down in
-// reverse order.
+// Windowed mode on Windows: a Win32 window drawn with Direct3D 12. Set-up,
+// then the frame loop, then the shut-down in reverse order.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,8 +1,6 @@
-// The installer window's state and its stages: what each stage shows in the
-// button bar, what a button does, starting an installation on a worker and
-// collecting its outcome, and the finishing sequence. Portable, with no GUI
-// toolkit: the drawing code reads and writes the state and calls these
-// operations; the tests drive them without a window.
+// The installer window's state, its stages and what changes them: the
+// buttons, the installation's worker and outcome, the finishing sequence.
+// Portable, so that the tests drive it without a window.
 #pragma once
 
 #include <chrono>

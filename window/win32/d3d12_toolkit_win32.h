@@ -1,11 +1,7 @@
-// Windows only. Draws the GUI toolkit's frames (Dear ImGui's draw data) with
-// Direct3D 12: its own root signature, shaders and pipeline, and the buffers
-// the vertices and indices of a frame are copied to. Every object is made
-// here with its result checked, so that a device that refuses one (out of
-// memory, or removed again while it is being made) gives a failure to
-// report, never a null object used later. The textures the draw commands
-// name (the font atlas, the banner) are the renderer's
-// (window/win32/d3d12_renderer.h).
+// Windows only. Draws the GUI toolkit's frames with Direct3D 12, each object
+// made with its result checked, so that a device that refuses one gives a
+// failure to report, never a null object used later. The textures the draw
+// commands name are the renderer's (window/win32/d3d12_renderer.h).
 #pragma once
 
 #include <d3d12.h>

@@ -1,8 +1,7 @@
-// Windows only. The installer's Win32 window: registered under the
-// application name with the program's icon, its inner size fixed at 560 x 470
-// points at the scale of the display it is on, not resizable, with no
-// maximize button. Its window procedure hands input to the GUI toolkit's
-// Win32 back-end and reports to the frame loop what else happened.
+// Windows only. The installer's Win32 window, of a fixed inner size at the
+// scale of its display. Its window procedure hands input to the GUI
+// toolkit's Win32 back-end and reports to the frame loop what else
+// happened.
 #pragma once
 
 #ifndef UNICODE
