@@ -1,9 +1,13 @@
 #include "actions/launch.h"
 
+#include "engine/installed_program.h"
+#include "engine/window_texts.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/startup.h"
 #include "platform/text.h"
+
+namespace korvel {
 
 platform::MaybeError launch_installed_program(std::string_view trimmed_folder) {
   const std::string program = installed_program_path(trimmed_folder);
@@ -15,6 +19,8 @@ platform::MaybeError launch_installed_program(std::string_view trimmed_folder) {
   const platform::MaybeError error = platform::running_elevated()
                                          ? platform::spawn_as_desktop_user(program, folder)
                                          : platform::spawn_detached(program, folder);
-  if (error) return platform::format_message(kLaunchFailedTemplate, program);
+  if (error) return platform::format_message(window_texts::kLaunchFailed, program);
   return std::nullopt;
 }
+
+}  // namespace korvel

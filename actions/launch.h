@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "actions/shortcut.h"
+#include "platform/error.h"
 
-inline constexpr const char* kLaunchFailedTemplate = "KORVEL n'a pas pu être lancé : {}";
+namespace korvel {
 
 // Starts installed_program_path(trimmed_folder) itself (no search path), with
 // no arguments and the installation folder (platform::folder_as_created of
@@ -17,6 +17,8 @@ inline constexpr const char* kLaunchFailedTemplate = "KORVEL n'a pas pu être la
 // (platform::spawn_as_desktop_user), and where there is no desktop shell it
 // is not started. On failure (missing file, not a program, refused by the
 // system, no desktop shell when elevated) the message is
-// kLaunchFailedTemplate with the program path; the system's error text is
+// window_texts::kLaunchFailed with the program path; the system's error text is
 // not part of it. Meant for the GUI thread.
 platform::MaybeError launch_installed_program(std::string_view trimmed_folder);
+
+}  // namespace korvel

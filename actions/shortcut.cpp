@@ -1,9 +1,13 @@
 #include "actions/shortcut.h"
 
+#include "engine/installed_program.h"
 #include "engine/product.h"
+#include "engine/window_texts.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+
+namespace korvel {
 
 namespace {
 
@@ -25,11 +29,6 @@ bool is_typographic_single_quote(std::string_view s, std::size_t at) {
 }
 
 }  // namespace
-
-std::string installed_program_path(std::string_view trimmed_folder) {
-  return platform::path_join(platform::folder_as_created(trimmed_folder),
-                             product::kProgramFileName);
-}
 
 std::string quote_for_powershell(std::string_view path) {
   std::string out;
@@ -76,7 +75,7 @@ platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
       platform::path_within_max_path(platform::full_path(installed_program_path(trimmed_folder)));
   const auto folder = platform::path_within_max_path(
       platform::full_path(platform::folder_as_created(trimmed_folder)));
-  if (!program || !folder) return kShortcutFailedMessage;
+  if (!program || !folder) return window_texts::kShortcutFailed;
   // By full path: a bare "powershell" would be looked up in the installer's
   // own folder and the current folder first, typically a downloads folder
   // where anybody may have left a powershell.exe. And not in that folder
@@ -86,12 +85,14 @@ platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder) {
   // installer would run as administrator whatever was left there.
   const auto powershell = platform::powershell_path();
   const auto system_folder = platform::system_folder();
-  if (!powershell || !system_folder) return kShortcutFailedMessage;
+  if (!powershell || !system_folder) return window_texts::kShortcutFailed;
   std::uint32_t exit_code = 0;
   const platform::MaybeError error =
       platform::run_and_wait(*powershell, shortcut_arguments(*program, *folder), *system_folder,
                              platform::ConsoleWindow::kNone, &exit_code);
   // Why it failed (the system's error, PowerShell's output) is not shown.
-  if (error || exit_code != 0) return kShortcutFailedMessage;
+  if (error || exit_code != 0) return window_texts::kShortcutFailed;
   return std::nullopt;
 }
+
+}  // namespace korvel

@@ -10,18 +10,10 @@
 
 #include "platform/error.h"
 
+namespace korvel {
+
 // Each action reports nothing on success, otherwise one French message ready
-// to show (a platform::MaybeError).
-
-inline constexpr const char* kShortcutFailedMessage =
-    "Le raccourci sur le bureau n'a pas pu être créé.";
-
-// The installed program: the folder the installation made for the
-// (already trimmed) folder text, platform::folder_as_created, joined with
-// "vantorel.exe" by this platform's rule. On Windows a "\" goes between them
-// unless the folder ends with "\" or "/" or is a bare drive such as "D:";
-// slashes already in the folder stay as they are.
-std::string installed_program_path(std::string_view trimmed_folder);
+// to show (a platform::MaybeError), from engine/window_texts.h.
 
 // The text to put between single quotes in a PowerShell command so that it
 // reads back as `path`: every character PowerShell takes for a single quote
@@ -51,5 +43,7 @@ std::vector<std::string> shortcut_arguments(std::string_view program_path,
 // missing, the action fails without starting PowerShell. Runs PowerShell without
 // a console window and returns only when it has ended, however long that
 // takes. Success is an exit code of 0; anything else, PowerShell missing
-// included, gives kShortcutFailedMessage. Meant for the GUI thread.
+// included, gives window_texts::kShortcutFailed. Meant for the GUI thread.
 platform::MaybeError create_desktop_shortcut(std::string_view trimmed_folder);
+
+}  // namespace korvel

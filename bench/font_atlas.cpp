@@ -15,6 +15,8 @@
 #include "window/text_and_pictures/glyph_coverage.h"
 #include "window/ui/look.h"
 
+using namespace korvel;
+
 namespace {
 
 // Processor time of the process, in milliseconds: on a shared machine, wall

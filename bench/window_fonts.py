@@ -20,17 +20,18 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 import harness as h  # noqa: E402
+import screen  # noqa: E402
 
 
 def first_frame(exe, shot_path):
     """Seconds from starting `exe` to its first painted frame on screen."""
     start = time.perf_counter()
     with h.Program(exe, h.WINE).windowed(os.path.dirname(shot_path)) as proc:
-        wid = h.find_window(proc.pid, time.time() + 120)
+        wid = screen.find_window(proc.pid, time.time() + 120)
         if wid is None:
             return None
         while time.perf_counter() - start < 120:
-            if h.painted(h.screenshot(wid, shot_path)):
+            if screen.painted(screen.screenshot(wid, shot_path)):
                 return time.perf_counter() - start
             time.sleep(0.05)
         return None

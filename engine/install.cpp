@@ -114,10 +114,15 @@ MaybeFailure place_file(Installation& run, const Placed& at) {
   // the next run writes it again.
   platform::FileWriter file;
   if (auto error = run.tree.replace_file(at.relative, file)) {
-    const bool program = at.record.name == pkg::kProgramFileName;
+    if (at.record.name == pkg::kProgramFileName) {
+      // Who holds it, where the system can say: when another person's
+      // session runs KORVEL, closing one's own does not help.
+      return InstallFailure{messages::program_in_use(
+          at.shown, messages::reason(*error),
+          platform::file_holders(platform::path_join(run.folder, at.relative)))};
+    }
     return InstallFailure{
-        format_message(program ? messages::kProgramInUse : messages::kFileNotWritten, at.shown,
-                       messages::reason(*error))};
+        format_message(messages::kFileNotWritten, at.shown, messages::reason(*error))};
   }
   if (auto failure = copy_contents(run, at, file)) return failure;
   run.closing.hand_over(file.hand_over(), at.shown);

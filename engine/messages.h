@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/file_holders.h"
 #include "platform/fs.h"
 
 namespace messages {
@@ -21,6 +23,17 @@ inline constexpr const char* kFolderNotCreated = "Impossible de créer {} : {}";
 // reason.
 inline constexpr const char* kProgramInUse =
     "KORVEL est peut-être ouvert : fermez-le, puis cliquez sur « Réessayer ».\n\n({} : {})";
+// What follows the reason in kProgramInUse's parentheses when the system
+// can say who holds the program: the holders, each "« name »" (or
+// kUnnamedHolder), one in another person's session followed by
+// kInOtherSession, the last after kLastHolder and the others after
+// kNextHolder.
+inline constexpr const char* kHeldBy = " ; ouvert par {}";
+inline constexpr const char* kHolder = "« {} »";
+inline constexpr const char* kUnnamedHolder = "un programme";
+inline constexpr const char* kInOtherSession = " dans la session d'un autre utilisateur";
+inline constexpr const char* kNextHolder = ", par ";
+inline constexpr const char* kLastHolder = " et par ";
 // Any other file that could not be opened for writing.
 inline constexpr const char* kFileNotWritten = "Impossible d'écrire {} : {}";
 // A file whose contents could not all be written.
@@ -67,5 +80,11 @@ inline constexpr const char* kStopped = "Installation arrêtée : la fenêtre a 
 
 // The reason a file system error gives, for the "{}" after the path.
 std::string reason(const platform::FileError& error);
+
+// kProgramInUse for the program at `shown` that could not be opened for
+// `reason`, saying who holds it: those in this session first, then those in
+// another's, each named once. Without holders, kProgramInUse as it is.
+std::string program_in_use(const std::string& shown, const std::string& reason,
+                           const std::vector<platform::FileHolder>& holders);
 
 }  // namespace messages

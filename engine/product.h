@@ -10,6 +10,10 @@ namespace product {
 // shortcut's name (".lnk" added) and description.
 inline constexpr const char* kNameWithFamily = "KORVEL - Vantorel";
 
+// The folder a picked one gets appended unless it has that name already
+// (ASCII letters compared without case).
+inline constexpr const char* kFolderName = "KORVEL";
+
 // The installed program, at the root of the installation folder: the
 // package's first record.
 inline constexpr const char* kProgramFileName = "vantorel.exe";

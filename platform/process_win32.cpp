@@ -260,7 +260,8 @@ MaybeError spawn_detached(const std::string& program_path, const std::string& wo
     return os_error_text(static_cast<int>(error));
   }
   // Both handles are closed here by `started`: the new program owes this
-  // process nothing.
+  // process nothing. It may take the foreground as it opens: it was started
+  // by the foreground process (SetForegroundWindow's rules).
   return std::nullopt;
 }
 
@@ -279,6 +280,14 @@ MaybeError spawn_as_desktop_user(const std::string& program_path, const std::str
   const DWORD attributes = GetFileAttributesW(wide_program->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return os_error_text(static_cast<int>(GetLastError()));
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return os_error_text(ERROR_ACCESS_DENIED);
+  // The program is started by the shell, which is not the foreground
+  // process: by SetForegroundWindow's rules it could only open behind the
+  // installer, or flash on the taskbar. The installer, in front while its
+  // "Terminer" is pressed, lets whoever comes next take the foreground
+  // (AllowSetForegroundWindow, ASFW_ANY: the process the shell will start is
+  // not known yet). When the installer is not in front it may not, and the
+  // call fails harmlessly.
+  AllowSetForegroundWindow(ASFW_ANY);
   return desktop_shell_execute(*wide_program, *wide_folder);
 }
 

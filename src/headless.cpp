@@ -8,6 +8,8 @@
 #include "platform/env.h"
 #include "platform/text.h"
 
+namespace korvel {
+
 int run_headless(const std::string& target, InstallFunction install) {
   // Nobody may be at the screen: a crash, too, ends with the failure line
   // and status 1, the way an exception escaping the installation does.
@@ -25,3 +27,5 @@ int run_headless(const std::string& target, InstallFunction install) {
   platform::write_stdout(std::get<InstallFailure>(outcome).message + "\n");
   return 1;
 }
+
+}  // namespace korvel

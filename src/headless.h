@@ -6,6 +6,8 @@
 #include "engine/embedded_package.h"
 #include "engine/install.h"
 
+namespace korvel {
+
 // Name of the environment variable whose presence selects unattended mode
 // and whose value is the target folder.
 inline constexpr const char* kHeadlessVariable = "KORVEL_SETUP_SANS_FENETRE";
@@ -19,3 +21,5 @@ inline constexpr const char* kHeadlessVariable = "KORVEL_SETUP_SANS_FENETRE";
 // "Erreur inattendue pendant l'installation : " and what happened, and
 // status 1.
 int run_headless(const std::string& target, InstallFunction install = install_built_in_package);
+
+}  // namespace korvel

@@ -8,8 +8,8 @@
 
 int main() {
   platform::prepare_process();
-  if (const auto target = platform::environment_variable(kHeadlessVariable)) {
-    return run_headless(*target);
+  if (const auto target = platform::environment_variable(korvel::kHeadlessVariable)) {
+    return korvel::run_headless(*target);
   }
-  return run_window();
+  return korvel::run_window();
 }

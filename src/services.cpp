@@ -5,6 +5,8 @@
 #include "engine/embedded_package.h"
 #include "platform/dialog.h"
 
+namespace korvel {
+
 WindowServices real_window_services() {
   return {
       install_built_in_package,
@@ -16,3 +18,5 @@ WindowServices real_window_services() {
       },
   };
 }
+
+}  // namespace korvel

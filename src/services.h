@@ -5,4 +5,8 @@
 
 #include "window/state/installer_app.h"
 
+namespace korvel {
+
 WindowServices real_window_services();
+
+}  // namespace korvel

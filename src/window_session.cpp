@@ -8,6 +8,8 @@
 #include "window/ui/frame.h"
 #include "window/ui/look.h"
 
+namespace korvel {
+
 SessionState::SessionState(std::optional<TextureId> logo, double double_click_seconds,
                            std::function<void()> wake)
     : app(logo, kPackageTotalBytes),
@@ -46,10 +48,10 @@ platform::MaybeError WindowSession::run() {
   shell_.show();
   bool hidden = false;
   for (;;) {
-    std::optional<WindowClose> closing;
+    bool closing = false;
     if (auto error = shell_.take_events(pacing_, closing)) return error;
     if (closing && !hidden) {
-      if (close_window(state_.app, *closing) == Closing::kNow) return std::nullopt;
+      if (close_window(state_.app) == Closing::kNow) return std::nullopt;
       // Gone for the person at once; the process lives on until the file
       // being written is complete and the installation has said so.
       shell_.hide();
@@ -73,3 +75,5 @@ platform::MaybeError WindowSession::run() {
     shell_.wait(pacing_.idle_wait(FrameScheduler::Clock::now()));
   }
 }
+
+}  // namespace korvel

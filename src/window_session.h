@@ -1,10 +1,7 @@
-// What the two window shells share: the installer's state and its services,
-// the frame scheduler and pacing, the record of the controls, and the order
-// of a window's life (the first frames drawn hidden, then shown, then the
-// frame loop until it closes; closed during an installation, hidden until
-// the installation has stopped between two files). A shell supplies only
-// what differs between platforms: its native window, its graphics back-end
-// and how it waits.
+// What the two window shells share: the installer's state, the frame loop
+// and the order of a window's life. A shell supplies only what differs
+// between platforms: its native window, its graphics back-end and how it
+// waits.
 #pragma once
 
 #include <functional>
@@ -18,6 +15,8 @@
 #include "window/state/installer_app.h"
 #include "window/state/page_controls.h"
 #include "window/ui/frame_context.h"
+
+namespace korvel {
 
 // What a shell does at each point of the frame loop. Called on the GUI
 // thread only.
@@ -38,10 +37,8 @@ class WindowShell {
   // Shows the window, once its first frames are drawn.
   virtual void show() = 0;
   // Takes the events that arrived and tells `pacing` of them; sets
-  // `closing` to how the window was asked to close, if it was. An error ends
-  // the window.
-  virtual platform::MaybeError take_events(FramePacing& pacing,
-                                           std::optional<WindowClose>& closing) = 0;
+  // `closing` when the window was asked to close. An error ends the window.
+  virtual platform::MaybeError take_events(FramePacing& pacing, bool& closing) = 0;
   // Hides the window for good: it was closed while an installation ends.
   virtual void hide() = 0;
   // After a frame was drawn by the loop.
@@ -98,3 +95,5 @@ class WindowSession {
   FramePacing pacing_;
   const CloseRequest close_;
 };
+
+}  // namespace korvel

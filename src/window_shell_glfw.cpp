@@ -24,6 +24,8 @@
 #include "window/text_and_pictures/png_image.h"
 #include "window/ui/look.h"
 
+namespace korvel {
+
 namespace {
 
 // GLFW reports errors through a callback; the last description is what an
@@ -116,14 +118,9 @@ class GlfwShell final : public WindowShell {
   void show() override { glfwShowWindow(window_); }
   void hide() override { glfwHideWindow(window_); }
 
-  platform::MaybeError take_events(FramePacing& pacing,
-                                   std::optional<WindowClose>& closing) override {
-    if (close_requested_) {
-      closing = WindowClose::kPageButton;
-      return std::nullopt;
-    }
-    if (glfwWindowShouldClose(window_)) {
-      closing = WindowClose::kCloseBox;
+  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
+    if (close_requested_ || glfwWindowShouldClose(window_)) {
+      closing = true;
       return std::nullopt;
     }
     if (events_.seen) {
@@ -244,3 +241,5 @@ int run_window() {
   if (auto error = session.run()) return fail(*error);
   return 0;
 }
+
+}  // namespace korvel

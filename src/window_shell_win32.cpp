@@ -1,6 +1,6 @@
-// Windowed mode on Windows: the installer window in a fixed-size Win32 window
-// drawn with Direct3D 12. Set-up, then the frame loop, then the shut-down in
-// reverse order.
+// Windowed mode on Windows: a Win32 window drawn with Direct3D 12. Set-up,
+// then the frame loop, then the shut-down in reverse order.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,11 +9,13 @@
 
 #include <objbase.h>
 
+#include "engine/window_texts.h"
 #include "imgui.h"
 #include "imgui_impl_win32.h"
 #include "platform/dialog.h"
 #include "platform/env.h"
 #include "platform/win32_util.h"
+#include "platform/window_station.h"
 #include "src/services.h"
 #include "src/window_session.h"
 #include "src/window_shell.h"
@@ -27,8 +29,12 @@
 #include "window/win32/d3d12_renderer.h"
 #include "window/win32/native_window_win32.h"
 #include "window/win32/single_window_win32.h"
+#include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
+#include "window/win32/system_view.h"
 #include "window/win32/taskbar_button_win32.h"
+
+namespace korvel {
 
 namespace {
 
@@ -48,6 +54,30 @@ int report(const window_failure::Report& report, std::string_view detail) {
     MessageBoxW(nullptr, wide_text->c_str(), wide_title->c_str(), MB_OK | icon | MB_SETFOREGROUND);
   }
   return report.status;
+}
+
+// The system's colour pairs when it asks every window to use them (high
+// contrast on, SPI_GETHIGHCONTRAST), none otherwise.
+std::optional<look::SystemColours> contrast_colours() {
+  HIGHCONTRASTW setting = {};
+  setting.cbSize = sizeof setting;
+  const bool on = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+                  (setting.dwFlags & HCF_HIGHCONTRASTON) != 0;
+  if (!system_view::high_contrast(on)) return std::nullopt;
+  const auto colour = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+  };
+  look::SystemColours colours;
+  colours.window = colour(COLOR_WINDOW);
+  colours.window_text = colour(COLOR_WINDOWTEXT);
+  colours.button_face = colour(COLOR_BTNFACE);
+  colours.button_text = colour(COLOR_BTNTEXT);
+  colours.highlight = colour(COLOR_HIGHLIGHT);
+  colours.highlight_text = colour(COLOR_HIGHLIGHTTEXT);
+  colours.hot_light = colour(COLOR_HOTLIGHT);
+  colours.gray_text = colour(COLOR_GRAYTEXT);
+  return colours;
 }
 
 // The window could not open: `why` for the person, `detail` as it came.
@@ -98,7 +128,11 @@ class Win32Shell final : public WindowShell {
   platform::MaybeError present(ImDrawData* data) override {
     window_.set_painter(nullptr);
     if (broken_) return std::nullopt;  // nothing can be drawn any more
-    if (platform::MaybeError error = renderer_.render(data)) after_failure(*error);
+    if (platform::MaybeError error = renderer_.render(data)) {
+      after_failure(*error);
+    } else {
+      start_marks::reached(start_marks::Mark::kFramePresented);
+    }
     return std::nullopt;
   }
   void frame_shown() override {
@@ -106,18 +140,20 @@ class Win32Shell final : public WindowShell {
     report_to_taskbar();
   }
   void fonts_changed() override { renderer_.fonts_changed(); }
-  void show() override { window_.show(); }
+  void show() override {
+    window_.show();
+    start_marks::reached(start_marks::Mark::kWindowShown);
+  }
   void hide() override { window_.hide(); }
 
-  platform::MaybeError take_events(FramePacing& pacing,
-                                   std::optional<WindowClose>& closing) override {
+  platform::MaybeError take_events(FramePacing& pacing, bool& closing) override {
     // A window that can no longer draw ends, but never under a running
     // installation: the worker may be in the middle of a file.
     if (broken_ && !std::holds_alternative<Installing>(app_.stage)) return broken_;
     window_.take_messages(pacing);
     const NativeWindow::Events events = window_.take_events();
     if (events.close) {
-      closing = events.close;
+      closing = true;
       return std::nullopt;
     }
     if (events.taskbar_button_created) {
@@ -125,6 +161,7 @@ class Win32Shell final : public WindowShell {
       taskbar_report_.button_created();
       report_to_taskbar();
     }
+    if (events.colours_changed) look::set_colours(contrast_colours());
     if (events.new_dpi) {
       look::apply(static_cast<float>(*events.new_dpi) / kDefaultDpi);
       renderer_.fonts_changed();
@@ -184,6 +221,14 @@ class Win32Shell final : public WindowShell {
 
 int run_window() {
   using window_failure::Trouble;
+  // Run by a deployment tool as SYSTEM or as a service, the window and its
+  // box would wait unseen until the tool gives up: the line goes at once.
+  if (!window_failure::can_be_seen(
+          system_view::station_visible(platform::window_station_visible()))) {
+    platform::write_stderr("Error: " + std::string(window_texts::kNobodySees) + "\n");
+    return 1;
+  }
+  start_marks::reached(start_marks::Mark::kWindowMode);
   // Another installer's window is open: it was brought to the front instead.
   SingleWindow single;
   if (!single.claim()) return 0;
@@ -191,18 +236,19 @@ int run_window() {
   ComApartment com;
   std::unique_ptr<NativeWindow> window;
   if (auto error = NativeWindow::create(&window)) return fail(Trouble::kNoWindow, *error);
+  start_marks::reached(start_marks::Mark::kWindowMade);
   GuiContext gui;
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  look::set_colours(contrast_colours());
+  look::apply(window->scale());
+  start_marks::reached(start_marks::Mark::kFontAtlasBuilt);
+  gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
+  if (!gui.win32_backend) return fail(Trouble::kNoWindow, "the window's input could not be set up");
   std::unique_ptr<D3D12Renderer> renderer;
   if (auto error = D3D12Renderer::create(window->handle(), &renderer)) {
     return fail(Trouble::kNoDirect3D, *error);
   }
-
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  look::apply(window->scale());
-  gui.win32_backend = ImGui_ImplWin32_Init(window->handle());
-  if (!gui.win32_backend) return fail(Trouble::kNoWindow, "the window's input could not be set up");
-  if (auto error = renderer->start_toolkit()) return fail(Trouble::kNoDirect3D, *error);
 
   std::optional<TextureId> logo;
   if (std::optional<RgbaImage> banner = decode_png_rgba(embedded_assets::banner_png())) {
@@ -238,3 +284,5 @@ int run_window() {
   }
   return 0;
 }
+
+}  // namespace korvel

@@ -92,6 +92,38 @@ def held_open(prog, work, c, holder):
             "file held without sharing: file and user files unchanged")
 
 
+def program_held_open(prog, work, c, holder):
+    """vantorel.exe held by another program: the message says KORVEL may be
+    open, and names the holder where the system's Restart Manager lists it.
+    Wine's lists nobody (its RmGetList finds no process): the message is then
+    the one without holders, which the test prints."""
+    case = Case(prog, work, "programme_ouvert")
+    program = case.path("vantorel.exe")
+    write(program, b"ancien")
+    ready, release = case.path("pret.marker"), case.path("fin.marker")
+    hold = prog.other(holder).start(None, [case.win("vantorel.exe"), case.win("pret.marker"),
+                                           case.win("fin.marker")])
+    try:
+        h.wait_for_file(ready, step=0.05)
+        status, out, err = run(prog, case.win())
+    finally:
+        write(release, b"")
+        hold.wait(timeout=60)
+    print("     Wine said: %r" % out)
+    head = p.PROGRAM_IN_USE[:p.PROGRAM_IN_USE.index("{}")] + case.win("vantorel.exe") + " : "
+    detail = out[len(head):-len(")\n")] if out.startswith(head) and out.endswith(")\n") else None
+    c.check(status == 1 and err == b"" and detail is not None and " (os error 32)" in detail,
+            "program held: the message that KORVEL may be open, with the path and the reason",
+            repr(out))
+    if detail is not None:
+        holders = detail[detail.index(" (os error 32)") + len(" (os error 32)"):]
+        c.check(holders in ("", " ; ouvert par « korvel_hold_file.exe »"),
+                "program held: the holder named, or nothing where the system cannot say",
+                repr(holders))
+    c.check(read(program) == b"ancien" and case.user_files_intact(),
+            "program held: program and user files unchanged")
+
+
 def folder_in_the_way(prog, work, c):
     case = Case(prog, work, "dossier_a_la_place")
     os.makedirs(case.path("LISEZMOI.txt", "dedans"))
@@ -201,6 +233,7 @@ def main():
     c = h.Checks()
 
     held_open(prog, work, c, a.holder)
+    program_held_open(prog, work, c, a.holder)
     folder_in_the_way(prog, work, c)
     long_path(prog, work, c)
     complete = non_ascii(prog, work, c)

@@ -1,6 +1,6 @@
 """The window when its graphics device is lost, or refuses a frame, in the
 middle of an installation, on a test build of the Windows installer
-(device_loss.exe) whose device fails on demand, under Wine and Xvfb. The
+(korvel_window_faults.exe) whose device fails on demand, under Wine and Xvfb. The
 installation waits at a gate the test opens, so that the failure falls while
 it runs.
 

@@ -14,6 +14,7 @@
 
 #include "actions/launch.h"
 #include "actions/shortcut.h"
+#include "engine/installed_program.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -21,6 +22,8 @@
 
 // After windows.h (through win32_util.h), which it needs.
 #include <tlhelp32.h>
+
+using namespace korvel;
 
 namespace {
 

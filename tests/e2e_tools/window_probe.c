@@ -8,6 +8,11 @@
           korvel_window_probe taskbar-button-created
             sends the window the taskbar's announcement of its button, which
             Wine's desktop never sends.
+          korvel_window_probe contrast-changed
+            sends the window what the system sends every window when high
+            contrast is turned on or off (WM_SETTINGCHANGE with
+            SPI_SETHIGHCONTRAST) and when its colours change
+            (WM_SYSCOLORCHANGE).
           korvel_window_probe box-text TITLE
             the text of the message box titled TITLE, as UTF-8 with "\n"
             line breaks; exit status 1 when there is no such box. */
@@ -76,6 +81,14 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (lstrcmpW(argv[1], L"taskbar-button-created") == 0) {
     return PostMessageW(window, RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0) ? 0 : 3;
+  }
+  if (lstrcmpW(argv[1], L"contrast-changed") == 0) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_SYSCOLORCHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return SendMessageTimeoutW(window, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0, SMTO_ABORTIFHUNG,
+                               5000, &result) != 0
+               ? 0
+               : 3;
   }
   return 2;
 }

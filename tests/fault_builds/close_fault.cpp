@@ -85,7 +85,7 @@ InstallOutcome install_with_failing_closes(const std::string& target, ProgressCo
 
 int main() {
   platform::prepare_process();
-  const auto target = platform::environment_variable(kHeadlessVariable);
+  const auto target = platform::environment_variable(korvel::kHeadlessVariable);
   if (!target) return 2;
   const std::string names = platform::environment_variable("KORVEL_TEST_FERMETURE").value_or("");
   for (std::size_t start = 0; start <= names.size();) {
@@ -94,5 +94,5 @@ int main() {
     if (end > start) g_failing.push_back(names.substr(start, end - start));
     start = end + 1;
   }
-  return run_headless(*target, install_with_failing_closes);
+  return korvel::run_headless(*target, install_with_failing_closes);
 }

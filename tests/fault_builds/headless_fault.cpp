@@ -28,6 +28,8 @@
 #include "platform/startup.h"
 #include "src/headless.h"
 
+using namespace korvel;
+
 namespace {
 
 InstallOutcome throw_bad_alloc(const std::string&, ProgressCounter&, RepaintRequester&,

@@ -411,7 +411,7 @@ const FileCalls& file_calls() {
 
 int main() {
   platform::prepare_process();
-  const auto target = platform::environment_variable(kHeadlessVariable);
+  const auto target = platform::environment_variable(korvel::kHeadlessVariable);
   if (!target) return 2;
-  return run_headless(*target, install_as_asked);
+  return korvel::run_headless(*target, install_as_asked);
 }

@@ -12,6 +12,8 @@
 #include "actions/launch.h"
 #include "test_support.h"
 
+using namespace korvel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "actions/shortcut.h"
+#include "engine/installed_program.h"
 #include "program_path_cases.h"
 #include "test_support.h"
+
+using namespace korvel;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "window/ui/look.h"
 #include "window/ui/pages.h"
 
+using namespace korvel;
+
 namespace {
 
 constexpr std::uint64_t kTotal = test::kSampleTotalBytes;

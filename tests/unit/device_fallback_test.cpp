@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace korvel;
+
 namespace {
 
 // What each attempt answers, and the adapters tried in order.

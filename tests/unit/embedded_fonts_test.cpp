@@ -16,6 +16,8 @@
 #define KORVEL_STB_TRUETYPE
 #include "window/text_and_pictures/stb_private.h"
 
+using namespace korvel;
+
 namespace {
 
 class Font {

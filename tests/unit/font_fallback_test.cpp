@@ -10,6 +10,8 @@
 #include "full_fonts.h"
 #include "window/text_and_pictures/embedded_assets.h"
 
+using namespace korvel;
+
 namespace {
 
 TEST(FontFallbackTest, ScriptsOfLetters) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 
+using namespace korvel;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+using namespace korvel;
+
 using namespace std::chrono_literals;
 using Clock = FrameScheduler::Clock;
 

@@ -16,6 +16,8 @@
 #include "window/ui/button_row.h"
 #include "window/ui/look.h"
 
+using namespace korvel;
+
 namespace {
 
 constexpr std::uint64_t kTotal = test::kSampleTotalBytes;

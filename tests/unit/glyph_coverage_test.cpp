@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "window/state/installer_app.h"
+
+using namespace korvel;
+
 namespace {
 
 using Texts = std::vector<std::string_view>;

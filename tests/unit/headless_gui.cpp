@@ -6,6 +6,8 @@
 #include "window/ui/look.h"
 #include "window/ui/pages.h"
 
+using namespace korvel;
+
 namespace test {
 
 HeadlessGui::HeadlessGui(float scale) {

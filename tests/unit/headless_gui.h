@@ -14,6 +14,8 @@
 
 namespace test {
 
+using namespace korvel;
+
 // A Dear ImGui context with no window and no renderer, set up the way the
 // shells set theirs up (look::apply at `scale`, the window's size, the keys
 // mapped), in which frames are drawn and read back. One at a time. Each

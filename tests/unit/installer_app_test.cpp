@@ -15,6 +15,8 @@
 
 #include "test_support.h"
 
+using namespace korvel;
+
 namespace {
 
 constexpr std::uint64_t kTotal = test::kSampleTotalBytes;
@@ -350,40 +352,22 @@ TEST(InstallerAppTest, CommandsThatCloseAndOnesThatDoNot) {
 }
 
 TEST(InstallerAppTest, ClosingWaitsOnlyForARunningInstallation) {
-  // The close box (Alt+F4 comes as the same request) and the quit message
-  // in each stage; a page's button is there for completeness (no stage that
-  // runs an installation has one).
+  // Whatever asks (the close box, Alt+F4, the quit message, a page's
+  // button), in each stage.
   enum class Slot { Empty, Poisoned };
   struct Case {
     const char* name;
-    WindowClose how;
     Stage stage;
     Slot slot;
     Closing expected;
   };
   const std::vector<Case> cases = {
-      {"close box, folder page", WindowClose::kCloseBox, ChooseFolder{}, Slot::Empty,
-       Closing::kNow},
-      {"close box, installing", WindowClose::kCloseBox, Installing{}, Slot::Empty,
-       Closing::kAfterInstallation},
-      {"close box, done", WindowClose::kCloseBox, Done{{420, 0}}, Slot::Empty, Closing::kNow},
-      {"close box, failed", WindowClose::kCloseBox, Failed{{"disque plein"}}, Slot::Empty,
-       Closing::kNow},
-      {"quit message, folder page", WindowClose::kQuitMessage, ChooseFolder{}, Slot::Empty,
-       Closing::kNow},
-      {"quit message, installing", WindowClose::kQuitMessage, Installing{}, Slot::Empty,
-       Closing::kAfterInstallation},
-      {"quit message, done", WindowClose::kQuitMessage, Done{{420, 0}}, Slot::Empty, Closing::kNow},
-      {"quit message, failed", WindowClose::kQuitMessage, Failed{{"disque plein"}}, Slot::Empty,
-       Closing::kNow},
-      {"page button, done", WindowClose::kPageButton, Done{{420, 0}}, Slot::Empty, Closing::kNow},
-      {"page button, installing", WindowClose::kPageButton, Installing{}, Slot::Empty,
-       Closing::kAfterInstallation},
+      {"folder page", ChooseFolder{}, Slot::Empty, Closing::kNow},
+      {"installing", Installing{}, Slot::Empty, Closing::kAfterInstallation},
+      {"done", Done{{420, 0}}, Slot::Empty, Closing::kNow},
+      {"failed", Failed{{"disque plein"}}, Slot::Empty, Closing::kNow},
       // A poisoned slot is never written again: no outcome would end a wait.
-      {"close box, installing, poisoned slot", WindowClose::kCloseBox, Installing{}, Slot::Poisoned,
-       Closing::kNow},
-      {"quit message, installing, poisoned slot", WindowClose::kQuitMessage, Installing{},
-       Slot::Poisoned, Closing::kNow},
+      {"installing, poisoned slot", Installing{}, Slot::Poisoned, Closing::kNow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,7 +375,7 @@ TEST(InstallerAppTest, ClosingWaitsOnlyForARunningInstallation) {
     app.stage = c.stage;
     if (c.slot == Slot::Poisoned) app.outcome->poison();
     const std::string before = describe(app.stage);
-    EXPECT_EQ(close_window(app, c.how), c.expected);
+    EXPECT_EQ(close_window(app), c.expected);
     EXPECT_EQ(app.stop->requested(), c.expected == Closing::kAfterInstallation)
         << "the installation is asked to stop exactly when the window waits for it";
     EXPECT_EQ(describe(app.stage), before) << "the outcome, not the close, ends the stage";
@@ -429,7 +413,7 @@ TEST(InstallerAppTest, ClosedWhileInstallingTheWorkerFinishesItsFileThenStops) {
   }
   ASSERT_EQ(app.progress->load(), 1u) << "the worker is in its second file";
 
-  ASSERT_EQ(close_window(app, WindowClose::kCloseBox), Closing::kAfterInstallation);
+  ASSERT_EQ(close_window(app), Closing::kAfterInstallation);
   collect_outcome(app, *repaint);
   EXPECT_EQ(describe(app.stage), "Installing") << "no outcome while the file is written";
   g_release = true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace korvel;
+
 namespace {
 
 // The lines as texts; every letter one unit wide unless `advance` says

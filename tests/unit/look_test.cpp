@@ -1,6 +1,8 @@
 // The window's fonts growing with the letters of the texts they show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "test_support.h"
 #include "window/text_and_pictures/font_fallback.h"
 #include "window/ui/look.h"
+
+using namespace korvel;
 
 namespace {
 
@@ -71,6 +75,113 @@ TEST_F(LookTest, OtherScriptsComeFromTheSystemsFonts) {
   // Two letters more cost little room in the atlas.
   ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
   EXPECT_LE(width * height, before * 5 / 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Windows' High Contrast Black scheme, 0xRRGGBB.
+look::SystemColours black_scheme() {
+  look::SystemColours c;
+  c.window = 0x000000;
+  c.window_text = 0xFFFFFF;
+  c.button_face = 0x000000;
+  c.button_text = 0xFFFFFF;
+  c.highlight = 0x1AEBFF;
+  c.highlight_text = 0x000000;
+  c.hot_light = 0xFFFF00;
+  c.gray_text = 0x3FF23F;
+  return c;
+}
+
+ImU32 opaque(std::uint32_t hex) {
+  return IM_COL32((hex >> 16) & 0xFF, (hex >> 8) & 0xFF, hex & 0xFF, 0xFF);
+}
+
+// With high contrast off, the window keeps its own palette, colour for
+// colour.
+TEST(PaletteTest, WithoutHighContrastThePaletteIsTheWindowsOwn) {
+  const look::Palette p = look::light_palette();
+  EXPECT_EQ(p.header_fill, expected::kHeaderFill);
+  EXPECT_EQ(p.accent_line, expected::kAccent);
+  EXPECT_EQ(p.button_bar_fill, expected::kButtonBarFill);
+  EXPECT_EQ(p.central_fill, expected::kCentralFill);
+  EXPECT_EQ(p.bar_text, expected::kSecondaryText);
+  EXPECT_EQ(p.secondary_text, expected::kSecondaryText);
+  EXPECT_EQ(p.success, expected::kSuccess);
+  EXPECT_EQ(p.failure, expected::kFailure);
+  EXPECT_EQ(p.title, expected::kAccent);
+  EXPECT_EQ(p.warning_note, expected::kWarning);
+  EXPECT_EQ(p.information_note, expected::kAccent);
+  EXPECT_EQ(p.note_text, expected::kNoteText);
+  EXPECT_EQ(p.note_fill_alpha, 20);
+  EXPECT_EQ(p.control_border, expected::kControlBorder);
+  EXPECT_EQ(p.primary_fill, expected::kAccent);
+  EXPECT_EQ(p.primary_text, expected::kWhite);
+  EXPECT_EQ(p.progress_fill, expected::kAccent);
+  EXPECT_FALSE(p.progress_text_on_fill || p.disabled_text || p.button_text);
+}
+
+// In high contrast every colour the window draws with is one of the
+// system's, each region in its pair.
+TEST(PaletteTest, InHighContrastEveryColourIsTheSystems) {
+  const look::SystemColours c = black_scheme();
+  const look::Palette p = look::high_contrast_palette(c);
+  const std::vector<ImU32> system = {
+      opaque(c.window),    opaque(c.window_text),    opaque(c.button_face), opaque(c.button_text),
+      opaque(c.highlight), opaque(c.highlight_text), opaque(c.hot_light),   opaque(c.gray_text)};
+  const ImU32 drawn[] = {p.header_fill,
+                         p.accent_line,
+                         p.button_bar_fill,
+                         p.central_fill,
+                         p.bar_text,
+                         p.secondary_text,
+                         p.success,
+                         p.failure,
+                         p.title,
+                         p.warning_note,
+                         p.information_note,
+                         p.note_text,
+                         p.control_border,
+                         p.primary_fill,
+                         p.primary_hovered,
+                         p.primary_pressed,
+                         p.primary_text,
+                         p.primary_ring,
+                         p.plain_ring,
+                         p.field_ring,
+                         p.progress_fill,
+                         *p.progress_text_on_fill,
+                         *p.disabled_text,
+                         *p.button_text};
+  for (ImU32 colour : drawn) {
+    EXPECT_NE(std::find(system.begin(), system.end(), colour), system.end()) << std::hex << colour;
+  }
+  EXPECT_EQ(p.central_fill, opaque(c.window));
+  EXPECT_EQ(p.secondary_text, opaque(c.window_text));
+  EXPECT_EQ(p.button_bar_fill, opaque(c.button_face));
+  EXPECT_EQ(p.primary_text, opaque(c.button_text));
+  EXPECT_EQ(p.progress_fill, opaque(c.highlight));
+  EXPECT_EQ(*p.progress_text_on_fill, opaque(c.highlight_text));
+  EXPECT_EQ(*p.disabled_text, opaque(c.gray_text));
+  EXPECT_EQ(p.note_fill_alpha, 0) << "no tinted fill behind a note's text";
+}
+
+// The toolkit's own colours follow: the light scheme, or the system's.
+TEST_F(LookTest, TheToolkitsColoursFollowHighContrastAndComeBack) {
+  const ImVec4 light_text = ImGui::GetStyle().Colors[ImGuiCol_Text];
+  look::set_colours(black_scheme());
+  EXPECT_TRUE(look::high_contrast());
+  EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_Text]),
+            opaque(0xFFFFFF));
+  EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_FrameBg]),
+            opaque(0x000000));
+  EXPECT_EQ(look::palette().central_fill, opaque(0x000000));
+  look::set_colours(std::nullopt);
+  EXPECT_FALSE(look::high_contrast());
+  EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_Text].x, light_text.x);
+  EXPECT_EQ(look::palette().central_fill, expected::kCentralFill);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+using namespace korvel;
+
 namespace {
 
-constexpr int kFolderPage = 0;
-constexpr int kFailurePage = 3;
+constexpr Page kFolderPage = Page::kFolder;
+constexpr Page kFailurePage = Page::kFailure;
 
 Control make(Role role, std::string name, Rect rect, Command action = Command::kNone) {
   Control c = Control::of(role, std::move(name), rect);
@@ -44,7 +46,7 @@ std::vector<Control> failure_page() {
 }
 
 // One frame drawing `controls` on `page` at `now`.
-bool frame(PageControls& pc, const std::vector<Control>& controls, int page, double now) {
+bool frame(PageControls& pc, const std::vector<Control>& controls, Page page, double now) {
   pc.begin_frame(page);
   for (const Control& c : controls) pc.add(c);
   return pc.end_frame(page, now);
@@ -116,7 +118,7 @@ TEST(PageControlsTest, ANewPageFocusesItsFieldElseItsEnabledDefaultButton) {
   Control installing = make(Role::kButton, "Installation…", {426, 428, 536, 458});
   installing.is_default = true;
   installing.enabled = false;
-  frame(pc, {installing}, 1, 2.0);
+  frame(pc, {installing}, Page::kProgress, 2.0);
   EXPECT_EQ(focused(pc), "-");
 }
 
@@ -127,7 +129,7 @@ TEST(PageControlsTest, AFrameThatChangedThePageIsNotKept) {
   // the progress page.
   pc.begin_frame(kFolderPage);
   for (const Control& c : folder_page()) pc.add(c);
-  EXPECT_TRUE(pc.end_frame(1, 0.5));
+  EXPECT_TRUE(pc.end_frame(Page::kProgress, 0.5));
   EXPECT_EQ(pc.record().size(), folder_page().size()) << "the record of the last whole page";
   EXPECT_TRUE(pc.events().empty());
 }

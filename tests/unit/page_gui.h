@@ -19,6 +19,8 @@
 
 namespace test {
 
+using namespace korvel;
+
 // Fake installation and actions, recording what they were asked.
 inline std::string g_installed_into;
 inline int g_shortcuts = 0;

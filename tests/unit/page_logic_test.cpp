@@ -7,6 +7,8 @@
 #include "platform/fs.h"
 #include "test_support.h"
 
+using namespace korvel;
+
 namespace fs = std::filesystem;
 
 namespace {

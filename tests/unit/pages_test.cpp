@@ -20,6 +20,8 @@
 #include "window/ui/look.h"
 #include "window/ui/pages.h"
 
+using namespace korvel;
+
 namespace {
 
 using Gui = test::PageGui;

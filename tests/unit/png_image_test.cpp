@@ -7,6 +7,8 @@
 
 #include "window/text_and_pictures/embedded_assets.h"
 
+using namespace korvel;
+
 namespace {
 
 struct Pixel {

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+using namespace korvel;
+
 namespace {
 
 using single_instance::Sight;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using namespace korvel;
+
 namespace {
 
 // Records the progress calls it gets, as "state N" and "value DONE/TOTAL",

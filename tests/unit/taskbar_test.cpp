@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+using namespace korvel;
+
 namespace {
 
 constexpr std::uint64_t kTotal = test::kSampleTotalBytes;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace korvel;
+
 TEST(TitleAndSizeTest, TitleVersionLabelAndApplicationName) {
   EXPECT_EQ(title_and_size::window_title(), "Installation de KORVEL 0.8.1");
   EXPECT_EQ(title_and_size::version_label(), "Version 0.8.1");

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+using namespace korvel;
+
 namespace {
 
 using window_failure::Trouble;
@@ -75,3 +77,22 @@ TEST(WindowFailureTest, AWindowThatStoppedDrawingReportsHowTheInstallationEnded)
 }
 
 }  // namespace
+
+// A deployment tool that runs the installer as SYSTEM or as a service
+// without the variable: nobody would see the window, so none opens.
+TEST(WindowFailureTest, OnlyAWindowStationSomebodySeesGetsTheWindow) {
+  struct Case {
+    const char* what;
+    std::optional<bool> station_visible;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"the signed-in user's station", true, true},
+      {"a service's or SYSTEM's station in session 0", false, false},
+      {"the system cannot say", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(window_failure::can_be_seen(c.station_visible), c.opens);
+  }
+}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace korvel {
+
 Control Control::of(Role role, std::string name, Rect rect) {
   Control control;
   control.role = role;
@@ -69,3 +71,5 @@ std::vector<ControlEvent> control_events(const std::vector<Control>& before,
   }
   return events;
 }
+
+}  // namespace korvel

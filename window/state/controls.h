@@ -11,6 +11,8 @@
 
 #include "window/state/installer_app.h"
 
+namespace korvel {
+
 // What a control is to the user.
 enum class Role {
   kText,         // a label, a heading, a note
@@ -82,3 +84,5 @@ struct ControlEvent {
 // Otherwise one event per change, in order.
 std::vector<ControlEvent> control_events(const std::vector<Control>& before,
                                          const std::vector<Control>& after);
+
+}  // namespace korvel

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace korvel {
+
 DeviceChoice create_device_with_fallback(
     const std::function<platform::MaybeError(DeviceAdapter)>& make) {
   const platform::MaybeError hardware = make(DeviceAdapter::kDefault);
@@ -11,3 +13,5 @@ DeviceChoice create_device_with_fallback(
   return {std::nullopt, "the Direct3D 12 device could not be created: " + *hardware +
                             "; nor on the WARP adapter: " + *warp};
 }
+
+}  // namespace korvel

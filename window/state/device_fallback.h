@@ -8,6 +8,8 @@
 
 #include "platform/error.h"
 
+namespace korvel {
+
 enum class DeviceAdapter { kDefault, kWarp };
 
 struct DeviceChoice {
@@ -20,3 +22,5 @@ struct DeviceChoice {
 // fail, the error gives both reasons.
 DeviceChoice create_device_with_fallback(
     const std::function<platform::MaybeError(DeviceAdapter)>& make);
+
+}  // namespace korvel

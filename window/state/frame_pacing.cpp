@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace korvel {
+
 FramePacing::FramePacing(std::shared_ptr<FrameScheduler> scheduler)
     : scheduler_(std::move(scheduler)) {}
 
@@ -47,3 +49,5 @@ bool FramePacing::must_hold(Input input, int id) {
   holding_ = true;
   return true;
 }
+
+}  // namespace korvel

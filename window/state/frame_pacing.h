@@ -1,15 +1,10 @@
-// When the window draws a frame, and how long its shell may sleep. The shells
-// (Win32 on Windows, GLFW on Linux) only create the window, feed this object
-// what happened, and draw or sleep as it says; the policy itself is the same
-// everywhere and is tested without a window.
-//
-// The window draws only when something asks for it: an input or window event,
-// or a request made through the FrameScheduler (by the frame itself, or by an
-// installation worker on another thread). An idle window uses no processor
-// time. A minimised window draws nothing, but still takes the state step when
-// a request comes, so that an installation that ends meanwhile is collected
-// (and reported on the taskbar) without waiting for the window to come back.
-// A window hidden for good (closed while an installation ends) does the same.
+// When the window draws a frame, and how long its shell may sleep: the same
+// policy for both shells, which feed it what happened and draw or sleep as
+// it says. The window draws only when an event or a FrameScheduler request
+// asks, so that an idle window uses no processor time. Minimised, or hidden
+// for good (closed while an installation ends), it draws nothing but still
+// takes the state step a request asks for, so that an installation that
+// ends meanwhile is collected and reported on the taskbar.
 #pragma once
 
 #include <chrono>
@@ -18,6 +13,8 @@
 #include <set>
 
 #include "window/state/frame_scheduler.h"
+
+namespace korvel {
 
 class FramePacing {
  public:
@@ -95,3 +92,5 @@ class FramePacing {
   bool holding_ = false;
   std::set<int> pressed_since_frame_;
 };
+
+}  // namespace korvel

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace korvel {
+
 FrameScheduler::FrameScheduler(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 void FrameScheduler::request_repaint() { request_at(Clock::now()); }
@@ -37,3 +39,5 @@ void FrameScheduler::detach() {
   std::lock_guard<std::mutex> lock(mutex_);
   wake_ = nullptr;
 }
+
+}  // namespace korvel

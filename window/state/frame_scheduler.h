@@ -10,6 +10,8 @@
 
 #include "engine/repaint.h"
 
+namespace korvel {
+
 // The window's RepaintRequester. Keeps the earliest requested time; when a
 // request makes it earlier, calls `wake` so that a frame loop sleeping until
 // the old time (or forever) looks again. Requests never block beyond a short
@@ -43,3 +45,5 @@ class FrameScheduler final : public RepaintRequester {
   std::optional<Clock::time_point> next_;
   std::function<void()> wake_;
 };
+
+}  // namespace korvel

@@ -2,14 +2,34 @@
 
 #include <utility>
 
+#include "engine/window_texts.h"
 #include "platform/text.h"
 #include "window/state/page_logic.h"
+
+namespace korvel {
 
 InstallerApp::InstallerApp(std::optional<TextureId> logo_texture, std::uint64_t package_total_bytes)
     : logo(logo_texture), total_bytes(package_total_bytes) {}
 
+Page page_of(const Stage& stage) {
+  return std::visit(PerStage{
+                        [](const ChooseFolder&) { return Page::kFolder; },
+                        [](const Installing&) { return Page::kProgress; },
+                        [](const Done&) { return Page::kCompletion; },
+                        [](const Failed&) { return Page::kFailure; },
+                    },
+                    stage);
+}
+
 std::string InstallerApp::trimmed_folder() const {
   return platform::trim_unicode_whitespace(folder);
+}
+
+std::vector<std::string_view> outside_texts(const InstallerApp& app) {
+  std::vector<std::string_view> texts{app.folder};
+  if (const auto* failed = std::get_if<Failed>(&app.stage))
+    texts.push_back(failed->failure.message);
+  return texts;
 }
 
 void collect_outcome(InstallerApp& app, RepaintRequester& repaint) {
@@ -28,9 +48,7 @@ void collect_outcome(InstallerApp& app, RepaintRequester& repaint) {
   }
 }
 
-Closing close_window(InstallerApp& app, WindowClose) {
-  // Whatever asked, the files come first: a close box, Alt+F4 and the quit
-  // message alike wait for the file being written.
+Closing close_window(InstallerApp& app) {
   if (!std::holds_alternative<Installing>(app.stage) || app.outcome->poisoned()) {
     return Closing::kNow;
   }
@@ -43,19 +61,20 @@ std::vector<StageButton> stage_buttons(const InstallerApp& app) {
   return std::visit(
       PerStage{
           [&](const ChooseFolder&) -> std::vector<StageButton> {
-            return {{"Installer", kPrimary, can_start_installation(app), Command::kInstall},
-                    {"Annuler", kPlain, true, Command::kCancel}};
+            return {
+                {window_texts::kInstall, kPrimary, can_start_installation(app), Command::kInstall},
+                {window_texts::kCancel, kPlain, true, Command::kCancel}};
           },
           // Nothing stops a running installation.
           [](const Installing&) -> std::vector<StageButton> {
-            return {{"Installation…", kPrimary, false, Command::kNone}};
+            return {{window_texts::kInstallingButton, kPrimary, false, Command::kNone}};
           },
           [](const Done&) -> std::vector<StageButton> {
-            return {{"Terminer", kPrimary, true, Command::kFinish}};
+            return {{window_texts::kFinish, kPrimary, true, Command::kFinish}};
           },
           [](const Failed&) -> std::vector<StageButton> {
-            return {{"Fermer", kPlain, true, Command::kClose},
-                    {"Réessayer", kPrimary, true, Command::kRetry}};
+            return {{window_texts::kClose, kPlain, true, Command::kClose},
+                    {window_texts::kRetry, kPrimary, true, Command::kRetry}};
           },
       },
       app.stage);
@@ -110,3 +129,5 @@ bool finish_installation(InstallerApp& app, const WindowServices& services) {
   app.stage = Failed{InstallFailure{std::move(*held)}};
   return false;
 }
+
+}  // namespace korvel

@@ -1,8 +1,6 @@
-// The installer window's state and its stages: what each stage shows in the
-// button bar, what a button does, starting an installation on a worker and
-// collecting its outcome, and the finishing sequence. Portable, with no GUI
-// toolkit: the drawing code reads and writes the state and calls these
-// operations; the tests drive them without a window.
+// The installer window's state, its stages and what changes them: the
+// buttons, the installation's worker and outcome, the finishing sequence.
+// Portable, so that the tests drive it without a window.
 #pragma once
 
 #include <chrono>
@@ -22,6 +20,8 @@
 #include "platform/error.h"
 #include "window/state/page_logic.h"
 
+namespace korvel {
+
 // The stages of the window. Each decides the page of the central area and the
 // buttons of the bar.
 struct ChooseFolder {
@@ -39,6 +39,13 @@ struct Failed {
   bool operator==(const Failed&) const = default;
 };
 using Stage = std::variant<ChooseFolder, Installing, Done, Failed>;
+
+// The page the central area draws, one per stage.
+enum class Page { kFolder, kProgress, kCompletion, kFailure };
+
+// The page `stage` draws. A stage added to Stage has no page until one is
+// given here: the compiler says so, and then at every switch on Page.
+Page page_of(const Stage& stage);
 
 // Lets std::visit on a Stage take one lambda per stage:
 // std::visit(PerStage{[](const ChooseFolder&) {...}, ...}, app.stage).
@@ -95,16 +102,16 @@ struct InstallerApp {
   std::string trimmed_folder() const;
 };
 
+// The texts of the window that come from outside the program, and so may hold
+// any letter: the folder field (the pages show a part of it) and the message
+// of a failure (paths, and the system's messages in the user's language).
+std::vector<std::string_view> outside_texts(const InstallerApp& app);
+
 // The state step at the start of every frame. While `Installing`, takes the
 // worker's outcome out of the slot and moves to `Done` or `Failed`; when the
 // slot is empty (or poisoned) asks `repaint` for a frame
 // kInstallingFramePeriod later instead. Does nothing in the other stages.
 void collect_outcome(InstallerApp& app, RepaintRequester& repaint);
-
-// How the window is asked to close other than by the bar's buttons: its
-// close box (or Alt+F4, which the system turns into the same request), the
-// thread's quit message, or a page's button ("Annuler", "Fermer", "Terminer").
-enum class WindowClose { kCloseBox, kQuitMessage, kPageButton };
 
 // What closing the window does.
 enum class Closing {
@@ -113,12 +120,14 @@ enum class Closing {
                        // boundary: the window hides and waits for its outcome
 };
 
-// The window is asked to close (`how`). While an installation runs, asks it to
+// The window is asked to close: by its close box (or Alt+F4, which the
+// system turns into the same request), the thread's quit message or a
+// page's button, all alike. While an installation runs, asks it to
 // stop (app.stop) and says kAfterInstallation: the process may not end in the
 // middle of a file. A slot that is poisoned will never hold an outcome:
 // nothing to wait for. In every other stage, kNow. The stage is left as it
 // is; the outcome that ends the wait is taken by collect_outcome.
-Closing close_window(InstallerApp& app, WindowClose how);
+Closing close_window(InstallerApp& app);
 
 // What activating a control asks for: a button of the bar, "Parcourir…" or
 // one of the completion page's boxes.
@@ -171,3 +180,5 @@ void retry(InstallerApp& app);
 // failed shortcut; its message then wins). Returns true when the window must
 // close (nothing failed); otherwise the stage is `Failed` with the message.
 bool finish_installation(InstallerApp& app, const WindowServices& services);
+
+}  // namespace korvel

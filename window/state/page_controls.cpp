@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+namespace korvel {
+
 PageControls::PageControls(Seconds double_click_time) : double_click_time_(double_click_time) {}
 
-void PageControls::begin_frame(int page) {
+void PageControls::begin_frame(Page page) {
   drawing_.clear();
   drawing_page_ = page;
 }
@@ -31,10 +33,10 @@ void PageControls::clicked(const Control& control) {
 
 bool PageControls::take_select_all() { return std::exchange(select_all_, false); }
 
-bool PageControls::end_frame(int page, Seconds now) {
+bool PageControls::end_frame(Page page, Seconds now) {
   bool draw_again = false;
   if (drawing_page_ != page || page != page_) {
-    if (page_ != kNoPage) page_changed_at_ = now;
+    if (page_) page_changed_at_ = now;
     page_ = page;
     focus_.reset();
     choose_focus_ = true;
@@ -161,3 +163,5 @@ std::optional<Control> PageControls::first_focus(const std::vector<Control>& con
   if (auto primary = pick([](const Control& c) { return c.is_default; })) return primary;
   return pick([](const Control&) { return true; });
 }
+
+}  // namespace korvel

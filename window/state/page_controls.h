@@ -21,6 +21,8 @@
 #include "window/state/controls.h"
 #include "window/state/installer_app.h"
 
+namespace korvel {
+
 // The keys the window answers to as a dialog does.
 enum class DialogKey { kTab, kEnter, kEscape, kSpace, kLeft, kRight, kUp, kDown };
 
@@ -45,9 +47,6 @@ class PageControls {
   // system says otherwise (Windows' own default).
   static constexpr Seconds kDefaultDoubleClickTime = 0.5;
 
-  // A page: the stage's index. kNoPage before the first frame.
-  static constexpr int kNoPage = -1;
-
   explicit PageControls(Seconds double_click_time = kDefaultDoubleClickTime);
 
   // The system's double-click time: a press that comes sooner than this
@@ -57,7 +56,7 @@ class PageControls {
   // ---- While a frame is drawn.
 
   // Starts the frame's record; `page` is the page the drawing starts on.
-  void begin_frame(int page);
+  void begin_frame(Page page);
 
   // The pointer's primary button went down at `now` (the toolkit's clock).
   void pointer_pressed(Seconds now);
@@ -90,7 +89,7 @@ class PageControls {
   // takes the focus. A page change after the first page starts the guard at `now`. True when the
   // focus moved without the frame showing it yet, or the record was dropped: the window should draw
   // again.
-  bool end_frame(int page, Seconds now);
+  bool end_frame(Page page, Seconds now);
 
   // A dialog key pressed at `now`, Shift held or not, acting on the last
   // record: moves the focus, or returns the command of the control it
@@ -127,8 +126,8 @@ class PageControls {
 
   Seconds double_click_time_;
   std::optional<Seconds> page_changed_at_;
-  int page_ = kNoPage;          // the page of record_
-  int drawing_page_ = kNoPage;  // the page drawing_ started on
+  std::optional<Page> page_;          // the page of record_, none before the first
+  std::optional<Page> drawing_page_;  // the page drawing_ started on
   bool choose_focus_ = true;
   std::optional<Control> focus_;
   bool select_all_ = false;
@@ -138,3 +137,5 @@ class PageControls {
   std::vector<ControlEvent> events_;
   std::vector<ControlRequest> requests_;
 };
+
+}  // namespace korvel

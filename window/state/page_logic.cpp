@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/installed_program.h"
 #include "engine/product.h"
+#include "engine/window_texts.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
+namespace korvel {
+
 bool holds_installation(std::string_view folder) {
-  return platform::is_file(
-      platform::path_join(platform::folder_as_created(folder), product::kProgramFileName));
+  return platform::is_file(installed_program_path(folder));
 }
 
 FolderNote folder_note(std::string_view folder_text) {
@@ -34,13 +37,16 @@ std::string browse_start_folder(std::string_view trimmed_folder) {
 std::string adjust_picked_folder(std::string_view picked) {
   if (holds_installation(picked)) return std::string(picked);
   const std::string name = platform::path_file_name(picked);
-  if (!name.empty() && platform::ascii_lower(name) == "korvel") return std::string(picked);
-  return platform::path_join(picked, "KORVEL");
+  if (!name.empty() && platform::ascii_lower(name) == platform::ascii_lower(product::kFolderName)) {
+    return std::string(picked);
+  }
+  return platform::path_join(picked, product::kFolderName);
 }
 
 std::optional<std::string> browse_for_folder(std::string_view trimmed_folder,
                                              const FolderPicker& pick) {
-  const std::optional<std::string> picked = pick(kBrowseTitle, browse_start_folder(trimmed_folder));
+  const std::optional<std::string> picked =
+      pick(window_texts::kBrowseTitle, browse_start_folder(trimmed_folder));
   if (!picked) return std::nullopt;
   // On Windows a folder name may hold a lone UTF-16 surrogate, which the
   // text field cannot show or edit.
@@ -57,3 +63,5 @@ float progress_fraction(std::uint64_t done_bytes, std::uint64_t total_bytes) {
 std::string percent_text(float fraction) {
   return std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
 }
+
+}  // namespace korvel

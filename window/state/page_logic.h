@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace korvel {
+
 // Shows a folder dialog titled `title` opened on `start_folder`, and blocks
 // until it closes; the chosen folder, or none when cancelled or when no
 // dialog could be shown.
@@ -41,9 +43,6 @@ std::string browse_start_folder(std::string_view trimmed_folder);
 // (ASCII letters compared without case), otherwise with "KORVEL" appended.
 std::string adjust_picked_folder(std::string_view picked);
 
-// The dialog's title.
-inline constexpr const char* kBrowseTitle = "Dossier d'installation de KORVEL";
-
 // "Parcourir…": the new folder text after the user browsed from
 // `trimmed_folder`. The dialog opens on browse_start_folder(trimmed_folder);
 // a picked folder goes through adjust_picked_folder and becomes text, with
@@ -62,3 +61,5 @@ float progress_fraction(std::uint64_t done_bytes, std::uint64_t total_bytes);
 
 // "{}%" with the fraction in hundredths, the fractional part dropped.
 std::string percent_text(float fraction);
+
+}  // namespace korvel

@@ -1,5 +1,7 @@
 #include "window/state/single_instance.h"
 
+namespace korvel {
+
 namespace single_instance {
 
 Step next_step(const Sight& sight) {
@@ -10,3 +12,5 @@ Step next_step(const Sight& sight) {
 }
 
 }  // namespace single_instance
+
+}  // namespace korvel

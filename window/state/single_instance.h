@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+namespace korvel {
+
 namespace single_instance {
 
 // What the waiting start saw at one look.
@@ -39,3 +41,5 @@ inline constexpr std::chrono::milliseconds kPatienceForHiddenWindow{60000};
 Step next_step(const Sight& sight);
 
 }  // namespace single_instance
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 
 #include "window/state/page_logic.h"
 
+namespace korvel {
+
 TaskbarProgress taskbar_progress(const InstallerApp& app) {
   using State = TaskbarProgress::State;
   if (std::holds_alternative<Installing>(app.stage)) {
@@ -28,3 +30,5 @@ TaskbarReport::Changes TaskbarReport::after_step(const InstallerApp& app, bool f
   installing_ = installing;
   return changes;
 }
+
+}  // namespace korvel

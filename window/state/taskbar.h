@@ -1,14 +1,14 @@
-// What the window's taskbar button tells of an installation: its progress
-// while it runs, a red bar after a failure, nothing otherwise; and whether the
-// button must flash because an installation ended while the user was looking
-// elsewhere. Decided here from the window's state, without any system call;
-// the Windows shell hands the result to the taskbar (taskbar_button_win32.h).
+// What the window's taskbar button tells of an installation, decided from
+// the window's state without any system call; the Windows shell hands it to
+// the taskbar (taskbar_button_win32.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "window/state/installer_app.h"
+
+namespace korvel {
 
 struct TaskbarProgress {
   enum class State {
@@ -58,3 +58,5 @@ class TaskbarReport {
   std::optional<TaskbarProgress> shown_;
   bool installing_ = false;
 };
+
+}  // namespace korvel

@@ -5,6 +5,8 @@
 
 #include "window/version.h"
 
+namespace korvel {
+
 namespace title_and_size {
 
 // The version shown in the title and in the button bar; the project's
@@ -26,3 +28,5 @@ std::string window_title();
 std::string version_label();
 
 }  // namespace title_and_size
+
+}  // namespace korvel

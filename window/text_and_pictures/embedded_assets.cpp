@@ -8,6 +8,8 @@ extern const std::uint8_t korvel_asset_font_regular_begin[], korvel_asset_font_r
 extern const std::uint8_t korvel_asset_font_bold_begin[], korvel_asset_font_bold_end[];
 }
 
+namespace korvel {
+
 namespace embedded_assets {
 
 std::span<const std::uint8_t> banner_png() {
@@ -24,3 +26,5 @@ std::span<const std::uint8_t> font_bold() {
 }
 
 }  // namespace embedded_assets
+
+}  // namespace korvel

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace korvel {
+
 namespace embedded_assets {
 
 // The header banner: PNG, 900 x 282, 8-bit RGB, white around the artwork.
@@ -19,3 +21,5 @@ std::span<const std::uint8_t> font_regular();
 std::span<const std::uint8_t> font_bold();
 
 }  // namespace embedded_assets
+
+}  // namespace korvel

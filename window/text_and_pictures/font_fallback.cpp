@@ -8,6 +8,8 @@
 #define KORVEL_STB_TRUETYPE
 #include "window/text_and_pictures/stb_private.h"
 
+namespace korvel {
+
 namespace {
 
 struct ScriptRange {
@@ -196,3 +198,5 @@ std::vector<FallbackFont> FontFallback::fonts_for(std::span<const char32_t> miss
   }
   return fonts;
 }
+
+}  // namespace korvel

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace korvel {
+
 // The scripts for which Windows ships fonts of their own. Latin, Greek and
 // Cyrillic are in the window's own font; a letter of those scripts that it
 // lacks falls to Other, as do Armenian, Georgian and the symbols.
@@ -101,3 +103,5 @@ class FontFallback {
   std::map<char32_t, std::string> chosen_;
   HanStyle chosen_style_ = HanStyle::Chinese;
 };
+
+}  // namespace korvel

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <variant>
+
+namespace korvel {
 
 namespace {
 
@@ -58,13 +59,6 @@ std::vector<char32_t> drawn_code_points(std::string_view utf8) {
   return out;
 }
 
-std::vector<std::string_view> outside_texts(const InstallerApp& app) {
-  std::vector<std::string_view> texts{app.folder};
-  if (const auto* failed = std::get_if<Failed>(&app.stage))
-    texts.push_back(failed->failure.message);
-  return texts;
-}
-
 bool GlyphCoverage::take(std::span<const std::string_view> texts) {
   std::vector<char32_t> shown;
   for (std::string_view text : texts) {
@@ -106,3 +100,5 @@ std::vector<std::uint16_t> glyph_ranges(bool with_base, std::span<const char32_t
   ranges.push_back(0);
   return ranges;
 }
+
+}  // namespace korvel

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/state/installer_app.h"
+namespace korvel {
 
 // The base ranges, inclusive pairs of code points: Latin-1 and Latin
 // Extended-A (French, including œ), general punctuation (’ – — … « » ‹ ›,
@@ -47,11 +47,6 @@ DrawnLetter first_drawn_letter(std::string_view utf8);
 // since they draw nothing.
 std::vector<char32_t> drawn_code_points(std::string_view utf8);
 
-// The texts of the window that come from outside the program, and so may hold
-// any letter: the folder field (the pages show a part of it) and the message
-// of a failure (paths, and the system's messages in the user's language).
-std::vector<std::string_view> outside_texts(const InstallerApp& app);
-
 // The letters the atlas holds beyond the base ranges. They only grow, up to
 // kMaxExtraGlyphs; past that, they restart from the letters shown now, so
 // that a long session of odd names cannot grow the atlas without end.
@@ -75,3 +70,5 @@ class GlyphCoverage {
 // The base ranges when `with_base`, then the runs of consecutive code points
 // of `sorted` (ascending, without repeats, none above U+FFFF).
 std::vector<std::uint16_t> glyph_ranges(bool with_base, std::span<const char32_t> sorted);
+
+}  // namespace korvel

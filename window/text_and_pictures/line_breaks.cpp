@@ -5,6 +5,8 @@
 
 #include "window/text_and_pictures/glyph_coverage.h"
 
+namespace korvel {
+
 namespace line_breaks {
 namespace {
 
@@ -164,3 +166,5 @@ std::vector<Line> break_lines(std::string_view text, float width, const Advance&
 }
 
 }  // namespace line_breaks
+
+}  // namespace korvel

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace korvel {
+
 namespace line_breaks {
 
 // The width of one letter (a code point as the toolkit draws it).
@@ -39,3 +41,5 @@ struct Line {
 std::vector<Line> break_lines(std::string_view text, float width, const Advance& advance);
 
 }  // namespace line_breaks
+
+}  // namespace korvel

@@ -6,6 +6,8 @@
 #define KORVEL_STB_PNG
 #include "window/text_and_pictures/stb_private.h"
 
+namespace korvel {
+
 std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png) {
   if (png.empty() || png.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   int width = 0;
@@ -22,3 +24,5 @@ std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png) {
   stbi_image_free(data);
   return image;
 }
+
+}  // namespace korvel

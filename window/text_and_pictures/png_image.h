@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace korvel {
+
 // Rows top to bottom, 4 bytes per pixel (R, G, B, A), straight alpha.
 struct RgbaImage {
   int width = 0;
@@ -18,3 +20,5 @@ struct RgbaImage {
 // none when the bytes cannot be decoded as a PNG (the decoder does not check
 // chunk checksums; a truncated or malformed picture fails).
 std::optional<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png);
+
+}  // namespace korvel

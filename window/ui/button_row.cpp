@@ -4,6 +4,8 @@
 
 #include "window/ui/look.h"
 
+namespace korvel {
+
 ButtonRow::ButtonRow(float right, float top, float row_height, float spacing)
     : next_right_(right), top_(top), row_height_(row_height), spacing_(spacing) {}
 
@@ -24,3 +26,5 @@ ImVec2 ButtonRow::button_size(const char* label, ImVec2 minimum) {
   if (size.y < minimum.y) size.y = minimum.y;
   return size;
 }
+
+}  // namespace korvel

@@ -6,6 +6,8 @@
 
 #include "imgui.h"
 
+namespace korvel {
+
 class ButtonRow {
  public:
   // `right` and `top` in screen pixels; `row_height` is the row's height and
@@ -34,3 +36,5 @@ class ButtonRow {
   float tallest_ = 0.0f;
   bool placed_ = false;
 };
+
+}  // namespace korvel

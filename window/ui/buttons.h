@@ -7,6 +7,8 @@
 #include "window/ui/button_row.h"
 #include "window/ui/widgets.h"
 
+namespace korvel {
+
 // Smallest size of a primary button, in points.
 inline const ImVec2 kPrimaryButtonMinimum{110.0f, 30.0f};
 
@@ -25,3 +27,5 @@ bool plain_button(FrameContext& frame, ButtonRow& area, const StageButton& butto
 // shows the new stage. A worker started here takes a share of the frame's
 // repaint handle.
 void draw_stage_buttons(FrameContext& frame, ButtonRow& area);
+
+}  // namespace korvel

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/window_texts.h"
 #include "imgui_internal.h"
 #include "window/state/title_and_size.h"
 #include "window/ui/button_row.h"
@@ -11,6 +12,8 @@
 #include "window/ui/header.h"
 #include "window/ui/look.h"
 #include "window/ui/pages.h"
+
+namespace korvel {
 
 namespace {
 
@@ -50,8 +53,6 @@ constexpr DialogKeyOf kDialogKeys[] = {
     {ImGuiKey_UpArrow, DialogKey::kUp, true},
     {ImGuiKey_DownArrow, DialogKey::kDown, true},
 };
-
-int page_of(const InstallerApp& app) { return static_cast<int>(app.stage.index()); }
 
 // Carries out a screen reader's request on the control it names, if the page
 // still shows it.
@@ -100,7 +101,7 @@ bool remember(ImGuiStorage& memory, ImGuiID key, float measured) {
 }  // namespace
 
 void begin_controls(FrameContext& frame) {
-  frame.controls.begin_frame(page_of(frame.app));
+  frame.controls.begin_frame(page_of(frame.app.stage));
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
   frame.controls.pointer_pressed(ImGui::GetTime());
   // While the field has the keyboard the toolkit lets no other control see
@@ -119,7 +120,7 @@ void begin_controls(FrameContext& frame) {
 
 bool finish_controls(FrameContext& frame) {
   const double now = ImGui::GetTime();
-  const int page = page_of(frame.app);
+  const Page page = page_of(frame.app.stage);
   bool draw_again = frame.controls.end_frame(page, now);
 
   // The keys act on the page as drawn, once the field has taken what was
@@ -128,7 +129,7 @@ bool finish_controls(FrameContext& frame) {
   const ImGuiIO& io = ImGui::GetIO();
   if (!io.KeyCtrl && !io.KeyAlt && !io.KeySuper) {
     for (const DialogKeyOf& k : kDialogKeys) {
-      if (page_of(frame.app) != page) break;
+      if (page_of(frame.app.stage) != page) break;
       if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(k.key), k.repeats)) continue;
       draw_again = true;
       if (const std::optional<Command> command = frame.controls.key(k.dialog, io.KeyShift, now)) {
@@ -137,7 +138,7 @@ bool finish_controls(FrameContext& frame) {
     }
   }
   for (const ControlRequest& request : frame.controls.take_requests()) {
-    if (page_of(frame.app) != page) break;
+    if (page_of(frame.app.stage) != page) break;
     carry_out_request(frame, request);
     draw_again = true;
   }
@@ -168,13 +169,13 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   FrameRegions regions;
 
   // 1. Header band: as tall as its content plus its margins.
-  const ImGuiID header_key = ImGui::GetID("entete:contenu");
+  const ImGuiID header_key = ImGui::GetID(window_texts::kHeaderMeasure);
   const float header_content = memory.GetFloat(header_key, 0.0f);
   const float header_height =
       whole(std::max(look::pt(kBandMinHeight), header_content + look::pt(kHeaderMargin.y) * 2.0f));
   regions.header = {origin, ImVec2(origin.x + width, origin.y + header_height)};
-  begin_region("entete", regions.header, look::kHeaderFill, look::pt(kHeaderMargin),
-               kBandFlags | ImGuiWindowFlags_NoNav);
+  begin_region(window_texts::kHeaderRegion, regions.header, look::palette().header_fill,
+               look::pt(kHeaderMargin), kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::BeginGroup();
   draw_header(frame);
   ImGui::EndGroup();
@@ -185,21 +186,21 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float line_height = std::max(1.0f, whole(look::pt(kAccentLineHeight)));
   regions.accent_line = {ImVec2(origin.x, regions.header.max.y),
                          ImVec2(origin.x + width, regions.header.max.y + line_height)};
-  begin_region("liseré", regions.accent_line, look::kAccent, ImVec2(0.0f, 0.0f),
-               kBandFlags | ImGuiWindowFlags_NoNav);
+  begin_region(window_texts::kAccentLineRegion, regions.accent_line, look::palette().accent_line,
+               ImVec2(0.0f, 0.0f), kBandFlags | ImGuiWindowFlags_NoNav);
   ImGui::EndChild();
 
   // 3. Button bar at the bottom: one row, the version label at the left and
   // the stage's buttons from the right edge, all centred vertically. Drawn
   // before the central area so that a stage a button sets shows at once.
-  const ImGuiID bar_key = ImGui::GetID("boutons:contenu");
+  const ImGuiID bar_key = ImGui::GetID(window_texts::kButtonBarMeasure);
   const float row_height = memory.GetFloat(bar_key, ImGui::GetTextLineHeight());
   const float bar_height =
       whole(std::max(look::pt(kBandMinHeight), row_height + look::pt(kButtonBarMargin.y) * 2.0f));
   regions.button_bar = {ImVec2(origin.x, origin.y + height - bar_height),
                         ImVec2(origin.x + width, origin.y + height)};
-  begin_region("boutons", regions.button_bar, look::kButtonBarFill, look::pt(kButtonBarMargin),
-               kBandFlags | ImGuiWindowFlags_NavFlattened);
+  begin_region(window_texts::kButtonBarRegion, regions.button_bar, look::palette().button_bar_fill,
+               look::pt(kButtonBarMargin), kBandFlags | ImGuiWindowFlags_NavFlattened);
   {
     // The thin line on the edge that faces the central area.
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -216,7 +217,7 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   const float text_height = ImGui::GetTextLineHeight();
   ImGui::SetCursorScreenPos(
       ImVec2(row_origin.x, std::floor(row_origin.y + (row_height - text_height) * 0.5f)));
-  widgets::label(frame, version_label, nullptr, look::kSecondaryText, false);
+  widgets::label(frame, version_label, nullptr, look::palette().bar_text, false);
   ButtonRow area(regions.button_bar.max.x - look::pt(kButtonBarMargin.x), row_origin.y, row_height,
                  ImGui::GetStyle().ItemSpacing.x);
   draw_stage_buttons(frame, area);
@@ -226,7 +227,8 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   // 4. Central area: what the bands leave.
   regions.central = {ImVec2(origin.x, regions.accent_line.max.y),
                      ImVec2(origin.x + width, regions.button_bar.min.y)};
-  begin_region("centre", regions.central, look::kCentralFill, look::pt(kCentralMargin),
+  begin_region(window_texts::kCentralRegion, regions.central, look::palette().central_fill,
+               look::pt(kCentralMargin),
                ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened |
                    ImGuiWindowFlags_NoNavInputs);
   draw_central_page(frame);
@@ -237,3 +239,5 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
   if (!settled) frame.repaint->request_repaint();
   return regions;
 }
+
+}  // namespace korvel

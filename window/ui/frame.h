@@ -11,6 +11,8 @@
 #include "window/state/page_controls.h"
 #include "window/ui/widgets.h"
 
+namespace korvel {
+
 // Where a region landed, in screen pixels.
 struct Region {
   ImVec2 min;
@@ -49,3 +51,5 @@ FrameRegions run_frame(InstallerApp& app, PageControls& controls,
 // returns true when the window should draw another frame.
 void begin_controls(FrameContext& frame);
 bool finish_controls(FrameContext& frame);
+
+}  // namespace korvel

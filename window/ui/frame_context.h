@@ -9,6 +9,8 @@
 #include "window/state/installer_app.h"
 #include "window/state/page_controls.h"
 
+namespace korvel {
+
 // Asks the window to close after the current frame.
 using CloseRequest = std::function<void()>;
 
@@ -25,3 +27,5 @@ struct FrameContext {
   // says so.
   void perform(Command command);
 };
+
+}  // namespace korvel

@@ -4,6 +4,8 @@
 
 #include "window/ui/widgets.h"
 
+namespace korvel {
+
 // Banner size on screen, in points: 380 wide, the picture's aspect ratio.
 inline constexpr float kBannerWidth = 380.0f;
 inline constexpr float kBannerHeight = 380.0f * 282.0f / 900.0f;  // 119.0667
@@ -12,3 +14,5 @@ inline constexpr float kBannerHeight = 380.0f * 282.0f / 900.0f;  // 119.0667
 // band's inner width. Reads `app.logo` only; records the banner, or the
 // name, for the screen reader.
 void draw_header(FrameContext& frame);
+
+}  // namespace korvel

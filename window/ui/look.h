@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "imgui.h"
+
+namespace korvel {
 
 namespace look {
 
@@ -30,6 +33,56 @@ inline constexpr ImU32 kCentralFill = rgb(0xFAFAFA);
 // than 4 to 1 against the central area's fill and the controls' white fill,
 // so that a user sees where they are (3 to 1 is the least for controls).
 inline constexpr ImU32 kControlBorder = rgb(0x7A7A7A);
+
+// The system's colour pairs that a window uses in high contrast, as 0xRRGGBB
+// (GetSysColor's COLOR_WINDOW, COLOR_WINDOWTEXT, and so on).
+struct SystemColours {
+  std::uint32_t window = 0;
+  std::uint32_t window_text = 0;
+  std::uint32_t button_face = 0;
+  std::uint32_t button_text = 0;
+  std::uint32_t highlight = 0;
+  std::uint32_t highlight_text = 0;
+  std::uint32_t hot_light = 0;
+  std::uint32_t gray_text = 0;
+};
+
+// The colours each part of the window is drawn in: the palette above, or in
+// high contrast the system's pairs, all of them and nothing else.
+struct Palette {
+  ImU32 header_fill, accent_line, button_bar_fill, central_fill;
+  ImU32 bar_text;          // the version label
+  ImU32 secondary_text;    // the folder lines, the space and prerequisites lines
+  ImU32 success, failure;  // the completion and failure headings
+  ImU32 title;             // "KORVEL" in place of the banner
+  // A note box: its fill (at kNoteFillAlpha out of 255), its bar, its text.
+  ImU32 warning_note, information_note, note_text;
+  int note_fill_alpha;
+  bool note_edge;  // a one-pixel edge in note_text around the box
+  ImU32 control_border;
+  // The primary buttons: fill under rest, the pointer and a press; label;
+  // focus ring. The plain buttons' ring. The ring of the field and boxes.
+  ImU32 primary_fill, primary_hovered, primary_pressed, primary_text, primary_ring;
+  ImU32 plain_ring, field_ring;
+  ImU32 progress_fill;
+  // High contrast only: the percentage where it lies over the bar's fill, a
+  // disabled button's label, the buttons' labels.
+  std::optional<ImU32> progress_text_on_fill, disabled_text, button_text;
+  // High contrast only: the width of a primary button's edge, which marks
+  // it where no fill does; the plain buttons' is one pixel.
+  float primary_edge;
+};
+
+// The palette when high contrast is off: the colours above.
+Palette light_palette();
+
+// The palette in high contrast with the system's colours `c`: every region,
+// text, note, button, box, the progress bar, the focus rings and the accent
+// line in the system's pairs.
+Palette high_contrast_palette(const SystemColours& c);
+
+// The palette in use.
+const Palette& palette();
 
 // Text sizes in points. Body text uses kDefaultTextSize: the toolkit's own
 // 13-pixel font reads small beside the native controls of the system.
@@ -57,8 +110,17 @@ struct Fonts {
 // 1 at 96 dpi): light scheme, spacing, fonts (rebuilt into the font atlas;
 // the renderer must upload the atlas again), no settings file, and none of
 // the toolkit's own keyboard navigation. Called once at creation and again
-// when the scale changes, between frames.
+// when the scale changes, between frames. Keeps the colours set_colours()
+// chose.
 void apply(float scale);
+
+// Draws the window in high contrast with `contrast`'s colours, or (none) in
+// its own palette: the palette and the toolkit's colours. Called when the
+// system's colours or its high-contrast setting change, between frames.
+void set_colours(const std::optional<SystemColours>& contrast);
+
+// Whether the window is drawn in high contrast.
+bool high_contrast();
 
 // Makes the text font hold every letter of `texts` (UTF-8) that it can find,
 // in DejaVu Sans or in the system's fonts. True when that rebuilt the font
@@ -97,3 +159,5 @@ class ButtonPadding {
 };
 
 }  // namespace look
+
+}  // namespace korvel

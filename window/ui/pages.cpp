@@ -7,11 +7,14 @@
 #include <variant>
 
 #include "engine/product.h"
+#include "engine/window_texts.h"
 #include "imgui.h"
 #include "platform/text.h"
 #include "window/state/page_logic.h"
 #include "window/ui/look.h"
 #include "window/ui/widgets.h"
+
+namespace korvel {
 
 namespace {
 
@@ -23,7 +26,6 @@ constexpr float kProgressBarHeight = 22.0f;
 const ImVec2 kNoteMarginLeftTop{12.0f, 6.0f};
 const ImVec2 kNoteMarginRightBottom{8.0f, 6.0f};
 constexpr float kNoteBarWidth = 3.0f;
-constexpr int kNoteFillAlpha = 20;
 
 // Moves the next item down by `points` beyond the usual item spacing.
 void extra_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + look::pt(points)); }
@@ -32,6 +34,7 @@ void extra_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + l
 // colour along the left edge, the text in dark grey over both. As wide as the
 // wrapped text needs, at most the area. Recorded as static text.
 void note_box(FrameContext& frame, const char* text, ImU32 colour) {
+  const look::Palette& colours = look::palette();
   const ImVec2 lead = look::pt(kNoteMarginLeftTop);
   const ImVec2 trail = look::pt(kNoteMarginRightBottom);
   const float available = ImGui::GetContentRegionAvail().x;
@@ -48,13 +51,17 @@ void note_box(FrameContext& frame, const char* text, ImU32 colour) {
   const ImVec2 bottom_right(top_left.x + size.x, top_left.y + size.y);
 
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(top_left, bottom_right,
-                      (colour & ~IM_COL32_A_MASK) | (ImU32(kNoteFillAlpha) << IM_COL32_A_SHIFT));
+  if (colours.note_fill_alpha != 0) {
+    draw->AddRectFilled(
+        top_left, bottom_right,
+        (colour & ~IM_COL32_A_MASK) | (ImU32(colours.note_fill_alpha) << IM_COL32_A_SHIFT));
+  }
+  if (colours.note_edge) draw->AddRect(top_left, bottom_right, colours.note_text);
   draw->AddRectFilled(top_left, ImVec2(top_left.x + look::pt(kNoteBarWidth), bottom_right.y),
                       colour);
 
   ImGui::SetCursorScreenPos(ImVec2(top_left.x + lead.x, top_left.y + lead.y));
-  ImGui::PushStyleColor(ImGuiCol_Text, look::kNoteText);
+  ImGui::PushStyleColor(ImGuiCol_Text, colours.note_text);
   widgets::draw_lines(text, lines);
   ImGui::PopStyleColor();
   // The box itself is the item that the next one follows.
@@ -65,7 +72,7 @@ void note_box(FrameContext& frame, const char* text, ImU32 colour) {
 
 void folder_page(FrameContext& frame) {
   InstallerApp& app = frame.app;
-  static const std::string heading = "Dossier d'installation";
+  static const std::string heading = window_texts::kFolderHeading;
   label(frame, heading, look::fonts().strong15);
 
   // The field and "Parcourir…" on one row, centred on each other.
@@ -77,7 +84,7 @@ void folder_page(FrameContext& frame) {
   // The heading above the field is what a screen reader calls it.
   {
     look::ControlBorder border;
-    widgets::text_field(frame, "##dossier", heading, app.folder,
+    widgets::text_field(frame, window_texts::kFolderField, heading, app.folder,
                         ImGui::GetContentRegionAvail().x - look::pt(kBrowseRoom));
   }
   ImGui::SameLine();
@@ -85,8 +92,8 @@ void folder_page(FrameContext& frame) {
   bool browse = false;
   {
     look::ButtonPadding padding;
-    browse = widgets::button(frame, "Parcourir…", ImVec2(0.0f, 0.0f), Command::kBrowse, true, false,
-                             look::kAccent);
+    browse = widgets::button(frame, window_texts::kBrowse, ImVec2(0.0f, 0.0f), Command::kBrowse,
+                             true, false, look::palette().plain_ring);
   }
   ImGui::SetCursorPos(row);
   ImGui::Dummy(ImVec2(0.0f, row_height));
@@ -97,69 +104,61 @@ void folder_page(FrameContext& frame) {
   extra_space(4.0f);
   switch (folder_note(app.folder)) {
     case FolderNote::ProgramFiles:
-      note_box(frame,
-               "KORVEL doit pouvoir écrire dans son dossier (mises à jour, profils de cabinet). "
-               "Dans « Program Files », ce n'est possible qu'avec les droits d'administrateur : "
-               "préférez C:\\KORVEL.",
-               look::kWarning);
+      note_box(frame, window_texts::kProgramFilesNote, look::palette().warning_note);
       break;
     case FolderNote::AlreadyInstalled:
-      note_box(frame,
-               "KORVEL est déjà installé ici. Le programme et l'aide seront remplacés ; vos "
-               "symboles, profils et réglages sont conservés.",
-               look::kAccent);
+      note_box(frame, window_texts::kAlreadyInstalledNote, look::palette().information_note);
       break;
     case FolderNote::WillBeCreated:
-      label(frame, "Le dossier sera créé s'il n'existe pas.", nullptr, look::kSecondaryText);
+      label(frame, window_texts::kWillBeCreated, nullptr, look::palette().secondary_text);
       break;
   }
 
   extra_space(12.0f);
   label(frame,
-        platform::format_message("Espace nécessaire : {} Mo environ.",
+        platform::format_message(window_texts::kSpaceNeeded,
                                  std::to_string(required_megabytes(app.total_bytes))),
-        nullptr, look::kSecondaryText);
-  label(frame, "Rien d'autre à installer : Windows 10 ou 11, 64 bits.", nullptr,
-        look::kSecondaryText);
+        nullptr, look::palette().secondary_text);
+  label(frame, window_texts::kNothingElse, nullptr, look::palette().secondary_text);
 }
 
 void progress_page(FrameContext& frame) {
   const InstallerApp& app = frame.app;
-  static const std::string heading = "Installation en cours…";
+  static const std::string heading = window_texts::kInstallingHeading;
   extra_space(30.0f);
   label(frame, heading, look::fonts().strong16);
-  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
+  label(frame, app.trimmed_folder(), nullptr, look::palette().secondary_text);
   extra_space(10.0f);
   const float fraction = progress_fraction(app.progress->load(), app.total_bytes);
   // The heading is what a screen reader calls the bar.
   look::ControlBorder border;
   widgets::progress_bar(frame, heading, fraction, percent_text(fraction),
-                        look::pt(kProgressBarHeight), look::kAccent);
+                        look::pt(kProgressBarHeight), look::palette().progress_fill);
 }
 
 void completion_page(FrameContext& frame, const InstallSummary& summary) {
   const InstallerApp& app = frame.app;
   extra_space(14.0f);
-  label(frame, "✔ KORVEL est installé", look::fonts().strong18, look::kSuccess);
-  label(frame, app.trimmed_folder(), nullptr, look::kSecondaryText);
+  label(frame, window_texts::kInstalledHeading, look::fonts().strong18, look::palette().success);
+  label(frame, app.trimmed_folder(), nullptr, look::palette().secondary_text);
   extra_space(6.0f);
-  label(frame,
-        platform::format_message("{} fichiers installés.", std::to_string(summary.files_written)));
+  label(frame, platform::format_message(window_texts::kFilesInstalled,
+                                        std::to_string(summary.files_written)));
   if (summary.symbols_kept != 0) {
-    label(frame, platform::format_message("{} symboles déjà présents ont été conservés tels quels.",
+    label(frame, platform::format_message(window_texts::kSymbolsKept,
                                           std::to_string(summary.symbols_kept)));
   }
   extra_space(10.0f);
   const std::string shortcut =
-      platform::format_message("Créer le raccourci « {} » sur le bureau", product::kNameWithFamily);
+      platform::format_message(window_texts::kShortcutChoice, product::kNameWithFamily);
   look::ControlBorder border;
   widgets::checkbox(frame, shortcut, app.create_shortcut, Command::kToggleShortcut);
-  widgets::checkbox(frame, "Lancer KORVEL", app.launch_after, Command::kToggleLaunch);
+  widgets::checkbox(frame, window_texts::kLaunchChoice, app.launch_after, Command::kToggleLaunch);
 }
 
 void failure_page(FrameContext& frame, const InstallFailure& failure) {
   extra_space(20.0f);
-  label(frame, "L'installation n'a pas abouti", look::fonts().strong16, look::kFailure);
+  label(frame, window_texts::kFailureHeading, look::fonts().strong16, look::palette().failure);
   extra_space(6.0f);
   label(frame, failure.message);
 }
@@ -175,3 +174,5 @@ void draw_central_page(FrameContext& frame) {
              },
              frame.app.stage);
 }
+
+}  // namespace korvel

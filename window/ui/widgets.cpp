@@ -1,9 +1,12 @@
 #include "window/ui/widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "imgui_internal.h"
 #include "window/ui/look.h"
+
+namespace korvel {
 
 void FrameContext::perform(Command command) {
   if (carry_out(app, command, services, repaint)) close();
@@ -89,9 +92,25 @@ void label(FrameContext& frame, const std::string& text, ImFont* font, std::opti
 
 bool button(FrameContext& frame, const char* text, ImVec2 size, Command action, bool enabled,
             bool is_default, ImU32 ring_colour) {
+  // In high contrast a button is drawn in its pair, with an edge (thicker for
+  // the default one) where its fill may be the bar's own colour.
+  const look::Palette& colours = look::palette();
+  int pushed_colours = 0;
+  int pushed_sizes = 0;
+  if (colours.button_text) {
+    const ImU32 label = enabled ? *colours.button_text : *colours.disabled_text;
+    ImGui::PushStyleColor(ImGuiCol_Text, label);
+    ImGui::PushStyleColor(ImGuiCol_Border, label);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize,
+                        is_default ? std::round(look::pt(colours.primary_edge)) : 1.0f);
+    pushed_colours = 2;
+    pushed_sizes = 1;
+  }
   ImGui::BeginDisabled(!enabled);
   const bool pressed = ImGui::Button(text, size);
   ImGui::EndDisabled();
+  ImGui::PopStyleVar(pushed_sizes);
+  ImGui::PopStyleColor(pushed_colours);
   Control control = Control::of(Role::kButton, shown(text), item_rect());
   control.action = action;
   control.enabled = enabled;
@@ -117,7 +136,7 @@ void checkbox(FrameContext& frame, const std::string& text, const bool& value, C
     Rect around = control.rect;
     around.left += box + look::pt(1.0f);
     around.right += look::pt(4.0f);
-    ring(around, 0.0f, look::kAccent);
+    ring(around, 0.0f, look::palette().field_ring);
   }
 }
 
@@ -168,14 +187,40 @@ void text_field(FrameContext& frame, const char* id, const std::string& name, st
   Control control = Control::of(Role::kField, name, item_rect());
   control.value = text;
   if (ImGui::IsItemActivated()) frame.controls.clicked(control);
-  if (frame.controls.add(control)) ring(control.rect, look::pt(kFieldRingInset), look::kAccent);
+  if (frame.controls.add(control)) {
+    ring(control.rect, look::pt(kFieldRingInset), look::palette().field_ring);
+  }
 }
 
 void progress_bar(FrameContext& frame, const std::string& name, float fraction,
                   const std::string& text, float height, ImU32 colour) {
   ImGui::PushStyleColor(ImGuiCol_PlotHistogram, colour);
-  ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, height), text.c_str());
+  const std::optional<ImU32> on_fill = look::palette().progress_text_on_fill;
+  // In high contrast the percentage is drawn here, in two colours: over the
+  // fill in the pair's text colour, beside it in the window's. Placed as the
+  // toolkit places it.
+  ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, height), on_fill ? "" : text.c_str());
   ImGui::PopStyleColor();
+  if (on_fill) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    min.x += style.FrameBorderSize;
+    min.y += style.FrameBorderSize;
+    max.x -= style.FrameBorderSize;
+    max.y -= style.FrameBorderSize;
+    const float fill_right = min.x + (max.x - min.x) * std::clamp(fraction, 0.0f, 1.0f);
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    const ImVec2 at(std::clamp(fill_right + style.ItemSpacing.x, min.x,
+                               max.x - size.x - style.ItemInnerSpacing.x),
+                    min.y + std::max(0.0f, (max.y - min.y - size.y) * 0.5f));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(min, ImVec2(fill_right, max.y), true);
+    draw->AddText(at, *on_fill, text.c_str());
+    draw->PopClipRect();
+    draw->PushClipRect(ImVec2(fill_right, min.y), max, true);
+    draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+    draw->PopClipRect();
+  }
   Control control = Control::of(Role::kProgressBar, name, item_rect());
   control.value = text;
   frame.controls.add(std::move(control));
@@ -186,3 +231,5 @@ void graphic(FrameContext& frame, const std::string& name) {
 }
 
 }  // namespace widgets
+
+}  // namespace korvel

@@ -1,10 +1,8 @@
-// The window's widgets. Each draws one control with the GUI toolkit and, in
-// the same call, records it in the frame's PageControls as drawn (role,
-// name, value, state, rectangle, action): the keyboard's focus order and the
-// screen reader's tree come from that record, never from a second list. A
-// widget that has the keyboard focus shows a ring; a pointer press on it
-// gives it the focus; a press that comes too soon after a page change
-// (PageControls) does not activate it.
+// The window's widgets. Each draws one control and, in the same call,
+// records it in the frame's PageControls, from which the focus order and the
+// screen reader's tree come, so that they cannot drift from what is drawn. A
+// focused widget shows a ring; a press on it gives it the focus; a press too
+// soon after a page change does not activate it.
 #pragma once
 
 #include <functional>
@@ -21,6 +19,8 @@
 #include "window/state/page_controls.h"
 #include "window/text_and_pictures/line_breaks.h"
 #include "window/ui/frame_context.h"
+
+namespace korvel {
 
 namespace widgets {
 
@@ -73,3 +73,5 @@ void progress_bar(FrameContext& frame, const std::string& name, float fraction,
 void graphic(FrameContext& frame, const std::string& name);
 
 }  // namespace widgets
+
+}  // namespace korvel

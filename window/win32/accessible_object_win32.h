@@ -11,6 +11,8 @@
 
 #include <oleacc.h>
 
+namespace korvel {
+
 class AccessibleObject : public IAccessible {
  public:
   AccessibleObject() = default;
@@ -60,3 +62,5 @@ class AccessibleObject : public IAccessible {
  private:
   LONG refs_ = 1;
 };
+
+}  // namespace korvel

@@ -7,9 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "engine/window_texts.h"
 #include "platform/win32_util.h"
 #include "window/win32/accessible_object_win32.h"
 #include "window/win32/system_dlls.h"
+
+namespace korvel {
 
 namespace {
 
@@ -173,9 +176,9 @@ class WindowAccessibility::Client final : public AccessibleObject {
     if (HRESULT hr = resolve(id, &control); FAILED(hr)) return hr;
     // The keys that press a button from anywhere on the page.
     if (control != nullptr && control->role == Role::kButton && control->is_default) {
-      *shortcut = SysAllocString(L"Entrée");
+      *shortcut = bstr(window_texts::kEnterKey);
     } else if (control != nullptr && control->action == Command::kCancel) {
-      *shortcut = SysAllocString(L"Échap");
+      *shortcut = bstr(window_texts::kEscapeKey);
     } else {
       return DISP_E_MEMBERNOTFOUND;
     }
@@ -205,10 +208,10 @@ class WindowAccessibility::Client final : public AccessibleObject {
     if (HRESULT hr = resolve(id, &control); FAILED(hr)) return hr;
     if (control == nullptr || control->action == Command::kNone) return DISP_E_MEMBERNOTFOUND;
     // What is done to the control, in the window's language.
-    const wchar_t* text = control->role == Role::kCheckBox
-                              ? (control->checked ? L"Décocher" : L"Cocher")
-                              : L"Appuyer";
-    *action = SysAllocString(text);
+    const char* text = control->role == Role::kCheckBox
+                           ? (control->checked ? window_texts::kUntick : window_texts::kTick)
+                           : window_texts::kPress;
+    *action = bstr(text);
     return *action != nullptr ? S_OK : E_OUTOFMEMORY;
   }
 
@@ -390,3 +393,5 @@ void WindowAccessibility::window_focused() {
   const std::optional<std::size_t> at = controls_.focused_index();
   notify(EVENT_OBJECT_FOCUS, at ? static_cast<LONG>(*at + 1) : CHILDID_SELF);
 }
+
+}  // namespace korvel

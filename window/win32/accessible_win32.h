@@ -23,6 +23,8 @@
 
 #include "window/state/page_controls.h"
 
+namespace korvel {
+
 class WindowAccessibility {
  public:
   // `controls` must outlive this object. `wake` asks the frame loop for a
@@ -56,3 +58,5 @@ class WindowAccessibility {
   std::function<void()> wake_;
   Client* client_ = nullptr;
 };
+
+}  // namespace korvel

@@ -11,13 +11,20 @@
 
 #include "imgui.h"
 #include "platform/error.h"
+#include "window/state/device_fallback.h"
 #include "window/state/installer_app.h"
 #include "window/text_and_pictures/png_image.h"
 
+namespace korvel {
+
 class D3D12Renderer {
  public:
-  // The device, queue and swap chain for `window`, in `*out`; on failure says
-  // what failed.
+  // Everything the window is drawn with, in `*out`: the device, its queue
+  // and swap chain, the toolkit's pipeline and the font atlas as a texture.
+  // The GUI context must exist, its fonts added. Made on the default
+  // adapter; when the device cannot be made there, or refuses any of the
+  // rest, all of it is made again on the WARP software adapter. On failure
+  // says what failed, on both.
   static platform::MaybeError create(HWND window, std::unique_ptr<D3D12Renderer>* out);
 
   // Waits for the GPU, then releases everything.
@@ -25,11 +32,6 @@ class D3D12Renderer {
 
   D3D12Renderer(const D3D12Renderer&) = delete;
   D3D12Renderer& operator=(const D3D12Renderer&) = delete;
-
-  // Makes what the toolkit's frames are drawn with on this device: the
-  // pipeline and the font atlas as a texture. The GUI context must exist,
-  // its fonts added.
-  platform::MaybeError start_toolkit();
 
   // An RGBA picture as a texture the toolkit can draw (linear filtering, no
   // mipmaps); none when the GPU refuses it. One texture at most; the picture
@@ -45,10 +47,10 @@ class D3D12Renderer {
   // until recreate() succeeds.
   bool device_lost() const;
 
-  // After a loss: makes the device and everything on it again for the same
-  // window, the toolkit's objects and the uploaded picture (under a new id:
-  // picture()) included, each checked. On failure says why, and the
-  // renderer has no device: drawing fails and the other calls do nothing.
+  // After a loss: makes everything again as create() does, for the same
+  // window, and the uploaded picture (under a new id: picture()). On failure
+  // says why, and the renderer has no device: drawing fails and the other
+  // calls do nothing.
   platform::MaybeError recreate();
 
   // Before ImGui::NewFrame(): a font atlas that changed is built and made
@@ -75,12 +77,16 @@ class D3D12Renderer {
  private:
   D3D12Renderer() = default;
   struct Device;
-  static platform::MaybeError make_device(HWND window, bool again, std::unique_ptr<Device>* out);
+  static platform::MaybeError make_device(HWND window, DeviceAdapter adapter, bool again,
+                                          std::unique_ptr<Device>* out);
+  // Everything on `adapter`, in d_; none there on failure.
+  platform::MaybeError start_on(DeviceAdapter adapter);
+  // start_on() the default adapter, then WARP.
+  platform::MaybeError start();
   std::optional<TextureId> upload_to_device(const RgbaImage& image);
-  platform::MaybeError upload_fonts(bool again);
+  platform::MaybeError upload_fonts();
 
   HWND window_ = nullptr;
-  bool toolkit_wanted_ = false;       // start_toolkit() was asked for
   bool again_ = false;                // the device was made again after a loss
   bool fonts_stale_ = false;          // the atlas changed since its texture was made
   platform::MaybeError frame_error_;  // what went wrong before the frame
@@ -88,3 +94,5 @@ class D3D12Renderer {
   std::optional<TextureId> picture_id_;
   std::unique_ptr<Device> d_;  // none after a failed recreate()
 };
+
+}  // namespace korvel

@@ -15,7 +15,10 @@
 #include "window/state/device_fallback.h"
 #include "window/win32/d3d12_toolkit_win32.h"
 #include "window/win32/device_faults.h"
+#include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
+
+namespace korvel {
 
 using Microsoft::WRL::ComPtr;
 using platform::hresult_text;
@@ -64,6 +67,8 @@ D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, D3D12_RESOURCE_STATE
 
 struct D3D12Renderer::Device {
   HWND window = nullptr;
+  DeviceAdapter adapter = DeviceAdapter::kDefault;
+  bool again = false;  // made again after a loss
   ComPtr<ID3D12Device> device;
   ComPtr<ID3D12CommandQueue> queue;
   ComPtr<ID3D12CommandAllocator> allocator;
@@ -77,7 +82,7 @@ struct D3D12Renderer::Device {
   ComPtr<ID3D12Resource> back_buffers[kBackBuffers];
   D3D12_CPU_DESCRIPTOR_HANDLE back_buffer_views[kBackBuffers] = {};
   ComPtr<ID3D12Resource> banner;
-  // The toolkit's drawing and its font atlas; none until start_toolkit().
+  // The toolkit's drawing and its font atlas.
   std::unique_ptr<ToolkitPipeline> toolkit;
   ComPtr<ID3D12Resource> fonts;
   // A copy of the last frame presented, kept in the copy-source state, for
@@ -244,12 +249,43 @@ struct D3D12Renderer::Device {
 MaybeError D3D12Renderer::create(HWND window, std::unique_ptr<D3D12Renderer>* out) {
   std::unique_ptr<D3D12Renderer> renderer(new D3D12Renderer());
   renderer->window_ = window;
-  if (auto error = make_device(window, false, &renderer->d_)) return error;
+  if (auto error = renderer->start()) return error;
   *out = std::move(renderer);
   return std::nullopt;
 }
 
-MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<Device>* out) {
+MaybeError D3D12Renderer::start() {
+  // Virtual machines, remote sessions and old GPUs have no Direct3D 12
+  // hardware device, and some drivers give one that then refuses a
+  // pipeline or a swap chain: the WARP software adapter that every Windows
+  // 10 and 11 ships draws the window there.
+  return create_device_with_fallback([this](DeviceAdapter adapter) { return start_on(adapter); })
+      .error;
+}
+
+MaybeError D3D12Renderer::start_on(DeviceAdapter adapter) {
+  // The old device goes first, and its swap chain with it: the window can
+  // have only one.
+  d_.reset();
+  std::unique_ptr<Device> made;
+  MaybeError error = make_device(window_, adapter, again_, &made);
+  if (!error) {
+    d_ = std::move(made);
+    // The toolkit may give draw commands a vertex offset (large meshes).
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    const auto check = [adapter, again = again_](device_faults::Made what, HRESULT result) {
+      return device_faults::made(what, result, adapter, again);
+    };
+    error = ToolkitPipeline::create(d_->device.Get(), kFormat, check, &d_->toolkit);
+    if (!error) error = upload_fonts();
+    if (!error) start_marks::reached(start_marks::Mark::kFontTextureMade);
+  }
+  if (error) d_.reset();
+  return error;
+}
+
+MaybeError D3D12Renderer::make_device(HWND window, DeviceAdapter adapter, bool again,
+                                      std::unique_ptr<Device>* out) {
   const auto create_device =
       system_dlls::function<CreateDeviceFunction>(L"d3d12.dll", "D3D12CreateDevice");
   if (create_device == nullptr) return "Direct3D 12 is not available (d3d12.dll)";
@@ -260,6 +296,8 @@ MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<D
   auto made = std::make_unique<Device>();
   Device& d = *made;
   d.window = window;
+  d.adapter = adapter;
+  d.again = again;
   auto failed = [](const char* what, HRESULT hr) -> MaybeError {
     return std::string(what) + ": " + hresult_text(hr);
   };
@@ -272,24 +310,15 @@ MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<D
   if (SUCCEEDED(hr)) hr = factory1.As(&factory);
   if (FAILED(hr)) return failed("the DXGI factory could not be created", hr);
 
-  // The default adapter first. Virtual machines, remote sessions and old
-  // GPUs have no Direct3D 12 hardware device: there the WARP software
-  // adapter that every Windows 10 and 11 ships draws the window instead.
-  const auto device_on = [&](DeviceAdapter adapter) -> MaybeError {
-    ComPtr<IDXGIAdapter> warp;
-    if (adapter == DeviceAdapter::kWarp) {
-      const HRESULT found = factory->EnumWarpAdapter(IID_PPV_ARGS(&warp));
-      if (FAILED(found)) return hresult_text(found);
-    }
-    HRESULT result = create_device(warp.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
-    if (again) result = device_faults::made_again(result);
-    if (FAILED(result)) {
-      d.device.Reset();
-      return hresult_text(result);
-    }
-    return std::nullopt;
-  };
-  if (auto error = create_device_with_fallback(device_on).error) return *error;
+  ComPtr<IDXGIAdapter> warp;
+  if (adapter == DeviceAdapter::kWarp) {
+    const HRESULT found = device_faults::warp_found(factory->EnumWarpAdapter(IID_PPV_ARGS(&warp)),
+                                                    factory.Get(), warp.ReleaseAndGetAddressOf());
+    if (FAILED(found)) return hresult_text(found);
+  }
+  hr = create_device(warp.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&d.device));
+  if (again) hr = device_faults::made_again(hr);
+  if (FAILED(hr)) return hresult_text(hr);
 
   D3D12_COMMAND_QUEUE_DESC queue_desc = {};
   queue_desc.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
@@ -335,8 +364,10 @@ MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<D
   chain_desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
   chain_desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
   ComPtr<IDXGISwapChain1> chain;
-  hr =
-      factory->CreateSwapChainForHwnd(d.queue.Get(), window, &chain_desc, nullptr, nullptr, &chain);
+  hr = device_faults::made(
+      device_faults::Made::kSwapChain,
+      factory->CreateSwapChainForHwnd(d.queue.Get(), window, &chain_desc, nullptr, nullptr, &chain),
+      adapter, again);
   if (FAILED(hr)) return failed("the swap chain could not be created", hr);
   hr = chain.As(&d.swap_chain);
   if (FAILED(hr)) return failed("the swap chain could not be created", hr);
@@ -345,23 +376,14 @@ MaybeError D3D12Renderer::make_device(HWND window, bool again, std::unique_ptr<D
   hr = d.create_back_buffer_views();
   if (FAILED(hr)) return failed("the swap chain's buffers could not be used", hr);
   d.create_last_frame(chain_desc.Width, chain_desc.Height);
+  start_marks::reached(start_marks::Mark::kDeviceMade);
   *out = std::move(made);
   return std::nullopt;
 }
 
 D3D12Renderer::~D3D12Renderer() = default;
 
-MaybeError D3D12Renderer::start_toolkit() {
-  toolkit_wanted_ = true;
-  if (!d_) return "no Direct3D 12 device";
-  Device& d = *d_;
-  // The toolkit may give draw commands a vertex offset (large meshes).
-  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-  if (auto error = ToolkitPipeline::create(d.device.Get(), kFormat, &d.toolkit)) return error;
-  return upload_fonts(again_);
-}
-
-MaybeError D3D12Renderer::upload_fonts(bool again) {
+MaybeError D3D12Renderer::upload_fonts() {
   Device& d = *d_;
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   unsigned char* pixels = nullptr;
@@ -372,7 +394,10 @@ MaybeError D3D12Renderer::upload_fonts(bool again) {
   ComPtr<ID3D12Resource> texture;
   const HRESULT hr = d.upload_picture(
       static_cast<UINT>(width), static_cast<UINT>(height), pixels, kFontDescriptor,
-      [again](HRESULT made) { return device_faults::fonts_made(made, again); }, &texture);
+      [&d](HRESULT made) {
+        return device_faults::made(device_faults::Made::kFontTexture, made, d.adapter, d.again);
+      },
+      &texture);
   if (FAILED(hr)) return "the window's font texture could not be made: " + hresult_text(hr);
   d.fonts = texture;
   atlas.SetTexID(
@@ -403,22 +428,9 @@ std::optional<TextureId> D3D12Renderer::upload_to_device(const RgbaImage& image)
 bool D3D12Renderer::device_lost() const { return !d_ || d_->lost; }
 
 MaybeError D3D12Renderer::recreate() {
-  // The old device goes first, the toolkit's objects with it: a device made
-  // again while the old one's swap chain holds the window could not have one.
-  d_.reset();
   picture_id_.reset();
   again_ = true;
-  std::unique_ptr<Device> fresh;
-  if (auto error = make_device(window_, true, &fresh)) {
-    return "the Direct3D 12 device could not be made again: " + *error;
-  }
-  d_ = std::move(fresh);
-  if (toolkit_wanted_) {
-    if (auto error = start_toolkit()) {
-      d_.reset();
-      return error;
-    }
-  }
+  if (auto error = start()) return "the Direct3D 12 device could not be made again: " + *error;
   fonts_stale_ = false;
   if (picture_) picture_id_ = upload_to_device(*picture_);
   return std::nullopt;
@@ -431,7 +443,7 @@ void D3D12Renderer::new_frame() {
   if (!fonts_stale_ || !d_ || !d_->toolkit) return;
   fonts_stale_ = false;
   d_->wait_for_gpu();  // the old atlas may still be read
-  if (auto error = upload_fonts(again_)) frame_error_ = error;
+  if (auto error = upload_fonts()) frame_error_ = error;
 }
 
 MaybeError D3D12Renderer::render(ImDrawData* draw_data) {
@@ -522,3 +534,5 @@ MaybeError D3D12Renderer::resize(UINT width, UINT height) {
 }
 
 void D3D12Renderer::fonts_changed() { fonts_stale_ = true; }
+
+}  // namespace korvel

@@ -10,7 +10,10 @@
 #include <string>
 
 #include "platform/win32_util.h"
+#include "window/win32/start_marks.h"
 #include "window/win32/system_dlls.h"
+
+namespace korvel {
 
 using Microsoft::WRL::ComPtr;
 using platform::hresult_text;
@@ -69,7 +72,7 @@ MaybeError compile(pD3DCompile compiler, const char* entry, const char* target,
 
 }  // namespace
 
-MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format,
+MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format, const Check& check,
                                    std::unique_ptr<ToolkitPipeline>* out) {
   std::unique_ptr<ToolkitPipeline> made(new ToolkitPipeline());
   made->device_ = device;
@@ -110,8 +113,10 @@ MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format,
   ComPtr<ID3DBlob> serialized;
   HRESULT hr = serialize(&signature, D3D_ROOT_SIGNATURE_VERSION_1, &serialized, nullptr);
   if (SUCCEEDED(hr)) {
-    hr = device->CreateRootSignature(0, serialized->GetBufferPointer(), serialized->GetBufferSize(),
-                                     IID_PPV_ARGS(&made->root_signature_));
+    hr = check(
+        device_faults::Made::kRootSignature,
+        device->CreateRootSignature(0, serialized->GetBufferPointer(), serialized->GetBufferSize(),
+                                    IID_PPV_ARGS(&made->root_signature_)));
   }
   if (FAILED(hr)) return failed("the window's root signature could not be made", hr);
 
@@ -123,6 +128,7 @@ MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format,
   ComPtr<ID3DBlob> pixel_shader;
   if (auto error = compile(compiler, "vertex_main", "vs_5_0", &vertex_shader)) return error;
   if (auto error = compile(compiler, "pixel_main", "ps_5_0", &pixel_shader)) return error;
+  start_marks::reached(start_marks::Mark::kShadersCompiled);
 
   const D3D12_INPUT_ELEMENT_DESC layout[] = {
       {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(ImDrawVert, pos),
@@ -158,8 +164,10 @@ MaybeError ToolkitPipeline::create(ID3D12Device* device, DXGI_FORMAT format,
   pipeline.RasterizerState.DepthClipEnable = TRUE;
   pipeline.DepthStencilState.DepthEnable = FALSE;
   pipeline.DepthStencilState.StencilEnable = FALSE;
-  hr = device->CreateGraphicsPipelineState(&pipeline, IID_PPV_ARGS(&made->pipeline_));
+  hr = check(device_faults::Made::kPipeline,
+             device->CreateGraphicsPipelineState(&pipeline, IID_PPV_ARGS(&made->pipeline_)));
   if (FAILED(hr)) return failed("the window's drawing pipeline could not be made", hr);
+  start_marks::reached(start_marks::Mark::kPipelineMade);
   *out = std::move(made);
   return std::nullopt;
 }
@@ -306,3 +314,5 @@ MaybeError ToolkitPipeline::record(ImDrawData* data, ID3D12GraphicsCommandList* 
   }
   return std::nullopt;
 }
+
+}  // namespace korvel

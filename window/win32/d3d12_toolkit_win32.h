@@ -1,26 +1,30 @@
-// Windows only. Draws the GUI toolkit's frames (Dear ImGui's draw data) with
-// Direct3D 12: its own root signature, shaders and pipeline, and the buffers
-// the vertices and indices of a frame are copied to. Every object is made
-// here with its result checked, so that a device that refuses one (out of
-// memory, or removed again while it is being made) gives a failure to
-// report, never a null object used later. The textures the draw commands
-// name (the font atlas, the banner) are the renderer's
-// (window/win32/d3d12_renderer.h).
+// Windows only. Draws the GUI toolkit's frames with Direct3D 12, each object
+// made with its result checked, so that a device that refuses one gives a
+// failure to report, never a null object used later. The textures the draw
+// commands name are the renderer's (window/win32/d3d12_renderer.h).
 #pragma once
 
 #include <d3d12.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <memory>
 
 #include "imgui.h"
 #include "platform/error.h"
+#include "window/win32/device_faults.h"
+
+namespace korvel {
 
 class ToolkitPipeline {
  public:
+  // What the device answered when `what` was made, as the caller sees it
+  // (a test build's device faults).
+  using Check = std::function<HRESULT(device_faults::Made what, HRESULT result)>;
+
   // The pipeline on `device` for render targets of `format`, in `*out`. The
   // shaders are compiled with the system's FXC (d3dcompiler_47.dll).
-  static platform::MaybeError create(ID3D12Device* device, DXGI_FORMAT format,
+  static platform::MaybeError create(ID3D12Device* device, DXGI_FORMAT format, const Check& check,
                                      std::unique_ptr<ToolkitPipeline>* out);
 
   // Records the drawing of `data` into `commands`, whose render target and
@@ -45,3 +49,5 @@ class ToolkitPipeline {
   int vertex_capacity_ = 0;
   int index_capacity_ = 0;
 };
+
+}  // namespace korvel

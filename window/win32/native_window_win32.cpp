@@ -17,6 +17,8 @@
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w,
                                                              LPARAM l);
 
+namespace korvel {
+
 namespace {
 
 // Posted by the frame scheduler to wake the loop; carries nothing.
@@ -37,7 +39,7 @@ bool is_display_event(UINT message) {
          message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_ACTIVATE ||
          message == WM_CAPTURECHANGED || message == WM_SIZE || message == WM_PAINT ||
          message == WM_DPICHANGED || message == WM_SHOWWINDOW || message == WM_DISPLAYCHANGE ||
-         message == WM_SETTINGCHANGE;
+         message == WM_SETTINGCHANGE || message == WM_SYSCOLORCHANGE;
 }
 
 // The picture as an icon; null when the system refuses it.
@@ -205,7 +207,7 @@ void NativeWindow::hide() { ShowWindow(window_, SW_HIDE); }
 void NativeWindow::take_messages(FramePacing& pacing) {
   MSG message;
   while (!held_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT && !events_.close) events_.close = WindowClose::kQuitMessage;
+    if (message.message == WM_QUIT) events_.close = true;
     // The messages before this one may have minimised the window (the
     // system sends WM_SIZE while it takes or dispatches them): the pacing
     // decides on this one knowing it.
@@ -309,8 +311,12 @@ LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
       break;
     case WM_CLOSE:
       // The close box, or Alt+F4: the frame loop decides (close_window).
-      if (!events_.close) events_.close = WindowClose::kCloseBox;
+      events_.close = true;
       return 0;
+    case WM_SYSCOLORCHANGE: events_.colours_changed = true; break;
+    case WM_SETTINGCHANGE:
+      if (w == SPI_SETHIGHCONTRAST) events_.colours_changed = true;
+      break;
     case WM_GETOBJECT:
       if (accessibility_ != nullptr) {
         if (const std::optional<LRESULT> answer = accessibility_->answer(w, l)) return *answer;
@@ -322,3 +328,5 @@ LRESULT NativeWindow::handle_message(UINT message, WPARAM w, LPARAM l) {
   }
   return DefWindowProcW(window_, message, w, l);
 }
+
+}  // namespace korvel

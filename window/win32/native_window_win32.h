@@ -1,8 +1,7 @@
-// Windows only. The installer's Win32 window: registered under the
-// application name with the program's icon, its inner size fixed at 560 x 470
-// points at the scale of the display it is on, not resizable, with no
-// maximize button. Its window procedure hands input to the GUI toolkit's
-// Win32 back-end and reports to the frame loop what else happened.
+// Windows only. The installer's Win32 window, of a fixed inner size at the
+// scale of its display. Its window procedure hands input to the GUI
+// toolkit's Win32 back-end and reports to the frame loop what else
+// happened.
 #pragma once
 
 #ifndef UNICODE
@@ -21,16 +20,21 @@
 #include "window/state/installer_app.h"
 #include "window/win32/accessible_win32.h"
 
+namespace korvel {
+
 class NativeWindow {
  public:
   // What the window procedure saw since the frame loop last looked.
   struct Events {
     // Asked to close: the close box (or Alt+F4), the quit message, or
     // request_close().
-    std::optional<WindowClose> close;
+    bool close = false;
     std::optional<std::pair<UINT, UINT>> new_size;  // client area, pixels
     std::optional<UINT> new_dpi;                    // the window moved to another scale
     bool taskbar_button_created = false;            // see TaskbarButton
+    // The system's colours or its high-contrast setting changed
+    // (WM_SYSCOLORCHANGE, WM_SETTINGCHANGE with SPI_SETHIGHCONTRAST).
+    bool colours_changed = false;
   };
 
   // Creates the window, hidden, sized for the display it opens on. The
@@ -72,7 +76,7 @@ class NativeWindow {
   Events take_events();
 
   // Asks the frame loop to close the window (a page's button).
-  void request_close() { events_.close = WindowClose::kPageButton; }
+  void request_close() { events_.close = true; }
 
   // Posted by the frame scheduler from any thread to wake the loop.
   void wake();
@@ -111,3 +115,5 @@ class NativeWindow {
   std::optional<MSG> held_;
   std::function<void()> painter_;
 };
+
+}  // namespace korvel

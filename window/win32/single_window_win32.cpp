@@ -7,6 +7,8 @@
 #include "window/state/single_instance.h"
 #include "window/state/title_and_size.h"
 
+namespace korvel {
+
 namespace {
 
 // Session-local ("Local\"): another user's session has installers of its own.
@@ -96,3 +98,5 @@ bool SingleWindow::claim() {
     }
   }
 }
+
+}  // namespace korvel

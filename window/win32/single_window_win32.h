@@ -9,6 +9,8 @@
 #endif
 #include <windows.h>
 
+namespace korvel {
+
 class SingleWindow {
  public:
   SingleWindow() = default;
@@ -35,3 +37,5 @@ class SingleWindow {
   HANDLE mutex_ = nullptr;
   bool owned_ = false;
 };
+
+}  // namespace korvel

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+namespace korvel {
+
 namespace system_dlls {
 
 // `name` loaded from the system folder only; null when it is not there. The
@@ -22,3 +24,5 @@ F function(const wchar_t* dll, const char* name) {
 }
 
 }  // namespace system_dlls
+
+}  // namespace korvel

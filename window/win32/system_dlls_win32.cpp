@@ -2,6 +2,8 @@
 
 #include <dwmapi.h>
 
+namespace korvel {
+
 namespace system_dlls {
 
 HMODULE load(const wchar_t* name) {
@@ -46,3 +48,5 @@ decltype(&DwmIsCompositionEnabled) __imp_DwmIsCompositionEnabled = is_compositio
 decltype(&DwmGetColorizationColor) __imp_DwmGetColorizationColor = get_colorization_color;
 decltype(&DwmEnableBlurBehindWindow) __imp_DwmEnableBlurBehindWindow = enable_blur_behind_window;
 }
+
+}  // namespace korvel

@@ -2,6 +2,8 @@
 
 #include <shobjidl.h>
 
+namespace korvel {
+
 UINT TaskbarButton::created_message() {
   static const UINT message = RegisterWindowMessageW(L"TaskbarButtonCreated");
   return message;
@@ -50,3 +52,5 @@ void TaskbarButton::show(const TaskbarProgress& progress) {
     list_->SetProgressValue(window_, progress.done, kTaskbarProgressTotal);
   }
 }
+
+}  // namespace korvel

@@ -17,6 +17,8 @@
 
 struct ITaskbarList3;
 
+namespace korvel {
+
 class TaskbarButton {
  public:
   // The message the taskbar sends once the window's button exists.
@@ -46,3 +48,5 @@ class TaskbarButton {
   // The state the button was last given; none for a new button.
   std::optional<TaskbarProgress::State> state_;
 };
+
+}  // namespace korvel
