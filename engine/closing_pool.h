@@ -36,11 +36,10 @@ struct FailedClose {
   platform::FileError error;
 };
 
-// Closes the files handed over to it, in any order, each on one of its
-// threads (started as they are needed), while the thread that hands them
-// over goes on. Holds only their handles: at most FileClosing::threads files
-// being closed, and kWaiting more waiting for a thread. One thread hands
-// over and finishes; the pool may be asked whether it failed from there.
+// Closes the files handed over to it, in any order, on threads of its own
+// started as needed, while the thread that hands them over goes on. It holds
+// only their handles: at most FileClosing::threads files being closed and
+// kWaiting more waiting. One thread hands over, asks failed() and finishes.
 class ClosingPool {
  public:
   static constexpr std::size_t kWaiting = 8;
@@ -56,14 +55,14 @@ class ClosingPool {
 
   // Hands over the open `file`, which a message names `shown` if its close
   // fails; waits while kWaiting files wait already. Without threads (none
-  // asked for, or none the system would start) closes it here and now.
+  // asked for, or none the system would start), closes it here.
   void hand_over(platform::FileHandle file, std::string shown);
 
   // Whether a close handed over has failed by now.
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
 
   // Waits until every file handed over is closed; then the failure of the
-  // first of them, in the order they were handed over, whose close failed.
+  // first of them, in the order handed over, whose close failed.
   std::optional<FailedClose> finish();
 
  private:

@@ -7,6 +7,7 @@
 
 #include "engine/install.h"
 
+// The package's bytes, valid for the life of the process.
 std::span<const std::uint8_t> embedded_package();
 
 // The installation of the package built into the program, checked against

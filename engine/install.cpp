@@ -94,7 +94,7 @@ MaybeFailure place_symbol_file(Installation& run, const Placed& at) {
     ++run.summary.symbols_kept;
     return std::nullopt;
   }
-  // Named through its handle: handed over only once at its name.
+  // After place(), which names the file through its handle.
   run.closing.hand_over(file.hand_over(), at.shown);
   ++run.summary.files_written;
   return std::nullopt;

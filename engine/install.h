@@ -27,31 +27,27 @@ struct InstallFailure {
 
 using InstallOutcome = std::variant<InstallSummary, InstallFailure>;
 
-// Reproduces `package` below `target`: creates folders, writes every file
-// (overwriting), except that a file under "symboles/" is left untouched when
-// something already exists at its path. Files the package does not name are
-// never touched; nothing is rolled back after a failure.
+// Reproduces `package` below `target`: makes its folders and writes every
+// file over what is there, except that a file under "symboles/" is left as
+// it is when anything stands at its path. Files the package does not name
+// are never touched; nothing is rolled back after a failure.
 //
-// `target` is used as given (not trimmed; relative to the current folder; may
-// be empty), except that the files go into the folder the system makes for it
+// `target` is taken as given (untrimmed, relative to the current folder,
+// possibly empty), but the files go into the folder the system makes for it
 // (platform::folder_as_created: on Windows without the spaces and dots that
-// end its components). After each file record, adds its size to `progress` and asks
-// `repaint` for a frame. Before each record, looks at `stop`: once it is
-// requested, ends with messages::kStopped, so that a file is always finished
-// before the installation stops. Runs on the calling thread, which writes
-// every file; keeps nothing between calls. The target and everything below
-// it are reached through no link but this user's and administrators'
-// (platform/target_tree.h); `links` says whether a file that has other names
-// is written in place, by default as fits the process
-// (platform::link_rule_of_this_process).
+// end its components). Runs on the calling thread, which writes every file,
+// and keeps nothing between calls. After each file, adds its size to
+// `progress` and asks `repaint` for a frame; before each record, ends with
+// messages::kStopped once `stop` is requested, so that a file is always
+// finished before the installation stops. The way to the target and below
+// takes no link but this user's and administrators' (platform/target_tree.h);
+// `links` says whether a file that has other names is written in place.
 //
-// Each file written is closed as `closing` says (engine/closing_pool.h):
-// by default on threads of its own, while the next files are written, a new
-// symbol file once it has its name. A close that fails fails the
-// installation with messages::kFileNotWritten, the installation stopping at
-// the next record; the failure reported is the first in the package's
-// order, whatever failed after it. Every file is closed before the call
-// returns, whatever the outcome.
+// Files are closed as `closing` says (by default on threads of their own
+// while the next are written, a new symbol file once it has its name), every
+// one before the call returns, whatever the outcome. A close that fails ends
+// the installation at the next record, with messages::kFileNotWritten for
+// the first file in the package's order whose close failed.
 InstallOutcome install_package(std::span<const std::uint8_t> package, const std::string& target,
                                ProgressCounter& progress, RepaintRequester& repaint,
                                const StopRequest& stop = StopRequest::never(),

@@ -1,6 +1,7 @@
-// Every text an installation shows or prints, in French, in one place: the
-// window's failure page shows them and the unattended mode prints them.
-// "{}" marks where a value goes, in order (platform::format_message).
+// Every text of the installation and the unattended mode, in French: the
+// window's failure page shows them, the unattended mode prints them. "{}"
+// marks where a value goes, in order (platform::format_message). The
+// window's own texts are in engine/window_texts.h.
 #pragma once
 
 #include <string>
@@ -38,8 +39,8 @@ inline constexpr const char* kLastHolder = " et par ";
 inline constexpr const char* kFileNotWritten = "Impossible d'écrire {} : {}";
 // A file whose contents could not all be written.
 inline constexpr const char* kWritingInterrupted = "Écriture de {} interrompue : {}";
-// Follows kWritingInterrupted when the unfinished copy of a new file could not
-// be taken away: its path, so that it can be deleted by hand.
+// Follows kWritingInterrupted when a new file's unfinished copy could not be
+// taken away: its path, for it to be deleted by hand.
 inline constexpr const char* kPartialFileLeft =
     " ; le fichier incomplet {} n'a pas pu être supprimé : supprimez-le";
 

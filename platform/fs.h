@@ -1,10 +1,7 @@
 // The file system as the installer needs it: path rules, metadata queries
-// that follow links, and the owned handles and error values of the layer that
-// makes an installation's folders and files (platform/target_tree.h).
-//
-// Paths are std::string (WTF-8 on Windows, raw bytes on POSIX). System errors
-// come with their ready-made text, "<system message> (os error <code>)"
-// (platform/error.h).
+// that follow links, and the owned handles and error values of the target
+// tree (platform/target_tree.h). Paths are std::string: WTF-8 on Windows, raw
+// bytes on POSIX.
 #pragma once
 
 #include <cstddef>
@@ -24,27 +21,27 @@ extern const char kPathSeparator;
 std::string path_join(std::string_view base, std::string_view name);
 
 // The path without its last component, by this platform's rule: always a
-// prefix of `path`.
+// prefix of `path`; none for an empty path or a root, a bare drive included
+// (paths.h).
 std::optional<std::string> path_parent(std::string_view path);
 
-// The last component of a path, by this platform's rule.
+// The last component of a path, by this platform's rule (see paths.h).
 std::string path_file_name(std::string_view path);
 
 // The folder that creating `path` makes, named so that paths joined to it
-// reach it: on Windows, which drops the spaces and periods that end a path
-// (see windows_folder_as_created in paths.h), `path` cut as Windows cuts it;
-// on POSIX, which keeps such names, `path` itself.
+// reach it: on Windows `path` without the spaces and periods that Windows
+// cuts from its end (windows_folder_as_created in paths.h); on POSIX `path`.
 std::string folder_as_created(std::string_view path);
 
-// A name of the existing `path` no longer than what still takes at most
-// MAX_PATH characters on Windows (a process's current folder, a shortcut's
-// target and working folder): `path` itself when its full form is short
-// enough, otherwise its short (8.3) form when the volume keeps such names and
-// that is short enough; none otherwise. On POSIX, `path`.
+// A name of the existing `path` that fits where Windows takes at most
+// MAX_PATH characters (a process's current folder, a shortcut's target and
+// working folder): `path` when its full form fits, else its short (8.3) form
+// when the volume keeps such names and that fits; none otherwise. On POSIX,
+// `path`.
 std::optional<std::string> path_within_max_path(const std::string& path);
 
-// Whether a query of the path's metadata succeeds, links being followed.
-// Any failure (missing, access denied, broken link) counts as false.
+// Whether `path` names anything, links followed; any failure to tell
+// (missing, access denied, broken link) counts as false.
 bool exists(const std::string& path);
 
 // Whether `path` names an existing regular file (links followed).

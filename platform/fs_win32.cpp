@@ -22,8 +22,9 @@ std::string path_file_name(std::string_view path) { return platform::windows_fil
 std::string folder_as_created(std::string_view path) { return windows_folder_as_created(path); }
 
 std::optional<std::string> path_within_max_path(const std::string& path) {
-  // A current folder holds at most MAX_PATH - 2 characters before the "\"
-  // the system adds; a shortcut's paths fit in MAX_PATH with their null.
+  // A current folder takes MAX_PATH - 2 characters before the "\" the
+  // system adds (SetCurrentDirectory); a shortcut's paths fit in MAX_PATH
+  // with their null.
   constexpr size_t kLimit = MAX_PATH - 2;
   const auto wide = widen_path(path);
   if (!wide) return std::nullopt;
@@ -41,8 +42,8 @@ std::optional<std::string> path_within_max_path(const std::string& path) {
 
 namespace {
 
-// Attributes of what `path` names, links followed, or none. Opening with no
-// access right is what lets this work on files other processes hold open.
+// Attributes of what `path` names, links followed, or none. An open with no
+// access right works on files that other processes hold open.
 std::optional<DWORD> attributes_following_links(const std::string& path) {
   if (path.empty()) return std::nullopt;
   const auto wide = widen_path(path);
@@ -56,7 +57,8 @@ std::optional<DWORD> attributes_following_links(const std::string& path) {
     return std::nullopt;
   }
   // Some files (the paging file, for one) refuse even that; their directory
-  // entry still tells what they are.
+  // entry still tells what they are, unless it is a link's, which
+  // GetFileAttributesEx does not follow.
   if (GetLastError() == ERROR_SHARING_VIOLATION) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) {

@@ -20,11 +20,10 @@ using win32::ScopedHandle;
 
 namespace {
 
-// Inheritable copies of this process's standard handles, for a child that is
-// to write where this process writes. The copies are needed because the
-// handles of a process are not necessarily inheritable themselves. A
-// windowed program started without redirection has none: the child then
-// gets the system's defaults.
+// Inheritable copies of this process's standard handles, so that a child
+// writes where this process writes: the handles themselves need not be
+// inheritable. A windowed program started without redirection has none, and
+// the child gets the system's defaults.
 class StandardHandlesForChild {
  public:
   StandardHandlesForChild() {
@@ -57,10 +56,10 @@ struct Started {
   ScopedHandle thread;
 };
 
-// Creates the process; the error code of the system on failure. The program
-// is given both as the application name, so that the system opens that very
-// file and searches nowhere, and quoted as the first word of the command line,
-// where the program finds its own name.
+// Creates the process; the system's error code on failure. The program is
+// given both as the application name, so that the system opens that very
+// file and searches nowhere (CreateProcessW), and quoted as the first word of
+// the command line, where the program finds its own name.
 DWORD create_process(const std::string& program_path, const std::vector<std::string>& args,
                      const std::string* working_dir, DWORD flags, Started& started) {
   const auto application = win32::widen(program_path);
@@ -162,11 +161,9 @@ HRESULT desktop_location(ScopedVariant& location) {
 }
 
 // Asks the desktop's shell, in its own process and with its user's rights,
-// to open `program` with no arguments in `folder`: the shell windows of the
-// session, the one of them that is the desktop, its browser, the view it
-// shows, that view's automation object, and the shell application behind
-// it, whose ShellExecute starts the program. Any other outcome than S_OK
-// (S_FALSE from FindWindowSW: no desktop) is a failure.
+// to open `program` with no arguments in `folder`: the ShellExecute of the
+// shell application behind the view of the desktop's window. Any outcome but
+// S_OK (S_FALSE from FindWindowSW: no desktop) is a failure.
 MaybeError desktop_shell_execute(const std::wstring& program, const std::wstring& folder) {
   const ComForThisCall com;
   ComPtr<IShellWindows> windows;
@@ -175,7 +172,7 @@ MaybeError desktop_shell_execute(const std::wstring& program, const std::wstring
   if (FAILED(hr)) return hresult_text(hr);
 
   // The location is a VT_VARIANT | VT_BYREF variant that holds the absolute
-  // item identifier list; the root stays empty.
+  // item identifier list; the root stays empty (IShellWindows::FindWindowSW).
   ScopedVariant desktop_list;
   if (FAILED(hr = desktop_location(desktop_list))) return hresult_text(hr);
   VARIANT location;
@@ -259,9 +256,8 @@ MaybeError spawn_detached(const std::string& program_path, const std::string& wo
           create_process(*program, {}, &*folder, CREATE_DEFAULT_ERROR_MODE, started)) {
     return os_error_text(static_cast<int>(error));
   }
-  // Both handles are closed here by `started`: the new program owes this
-  // process nothing. It may take the foreground as it opens: it was started
-  // by the foreground process (SetForegroundWindow's rules).
+  // The new program may take the foreground as it opens: the foreground
+  // process started it (SetForegroundWindow's rules).
   return std::nullopt;
 }
 
@@ -280,13 +276,12 @@ MaybeError spawn_as_desktop_user(const std::string& program_path, const std::str
   const DWORD attributes = GetFileAttributesW(wide_program->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return os_error_text(static_cast<int>(GetLastError()));
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return os_error_text(ERROR_ACCESS_DENIED);
-  // The program is started by the shell, which is not the foreground
-  // process: by SetForegroundWindow's rules it could only open behind the
-  // installer, or flash on the taskbar. The installer, in front while its
-  // "Terminer" is pressed, lets whoever comes next take the foreground
-  // (AllowSetForegroundWindow, ASFW_ANY: the process the shell will start is
-  // not known yet). When the installer is not in front it may not, and the
-  // call fails harmlessly.
+  // Started by the shell, which is not the foreground process, the program
+  // could only open behind the installer or flash on the taskbar
+  // (SetForegroundWindow's rules). The installer, in front while its
+  // "Terminer" is pressed, lets any process take the foreground (ASFW_ANY:
+  // the shell's child is not known yet); when it is not in front, the call
+  // fails harmlessly.
   AllowSetForegroundWindow(ASFW_ANY);
   return desktop_shell_execute(*wide_program, *wide_folder);
 }

@@ -68,11 +68,9 @@ MaybeFileError TargetTree::open_target(const FileHandle** folder) {
   std::string start;
   std::vector<std::string> names;
   if (auto error = detail::walk_of(folder_, &start, &names)) return error;
-  // The start and every folder after it are judged alike, the missing ones
-  // made. A folder this user may not open is passed through: `pending` then
-  // holds its name and the next ones, to be opened from `from` in one step.
-  // Each folder opened stays open while the installation runs, so that on
-  // Windows none of them can be renamed under it.
+  // A folder this user may not open is passed through, as a path-based open
+  // would: `pending` then holds its name and the next ones, opened from
+  // `from` in one step once a folder opens.
   const FileHandle* from = nullptr;
   std::string pending;
   // A relative walk starts from the current folder, which messages do not name.

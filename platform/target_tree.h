@@ -1,13 +1,11 @@
 // What an installation makes in its target folder, and the way there.
-//
 // Nothing is reached through a path that could lead elsewhere by the time it
-// is used: the target is opened from the root of its volume (or from the
-// current folder, for a relative target on POSIX) one name at a time, each
-// relative to the open folder before it, and so is every folder and file
-// below it. A link met on the way (a junction, a symbolic link or a mount
-// point on Windows; a symbolic link on POSIX) is opened as itself and judged
-// by its owner: followed when this user, an administrator, SYSTEM or
-// TrustedInstaller made it (root on POSIX), refused otherwise.
+// is used: from the root of its volume (the current folder, for a relative
+// target on POSIX) each name is opened relative to the open folder before
+// it, down to every folder and file below the target. A link on the way (a
+// junction, a symbolic link or a mount point on Windows; a symbolic link on
+// POSIX) is opened as itself and followed only when this user, an
+// administrator, SYSTEM or TrustedInstaller made it (root on POSIX).
 #pragma once
 
 #include <cstddef>
@@ -21,12 +19,12 @@
 
 namespace platform {
 
-// Who runs the installation, for what it may write and how strictly the way
-// to the target is walked.
+// Who runs the installation: what it may write, and how strictly the way to
+// the target is walked.
 enum class LinkRule {
-  // A standard user's installation: a file that also has other names (hard
-  // links) is written in place, and a folder on the way that this user may
-  // only pass through is passed through, as a path-based open would.
+  // A standard user's: a file that also has other names (hard links) is
+  // written in place, and a folder on the way that this user may only pass
+  // through is passed through, as a path-based open would.
   kStandardUser,
   // An elevated one (an administrator's full token or SYSTEM on Windows, root
   // on POSIX), which may be sent into a folder a standard user made first: a
@@ -35,8 +33,7 @@ enum class LinkRule {
   kElevated,
 };
 
-// kElevated when this process runs elevated, kStandardUser otherwise;
-// decided once per process.
+// This process's rule, decided once.
 LinkRule link_rule_of_this_process();
 
 // A file of the target opened for writing, closed when it goes.
@@ -69,10 +66,9 @@ class NewFileWriter {
 
   MaybeFileError write_all(const void* data, std::size_t size);
 
-  // Gives the complete file its name without replacing anything: when
-  // something came to stand at the name meanwhile, that stays, the temporary
-  // goes and `*existed` is set. The named file stays open until the writer
-  // goes or hands it over.
+  // Gives the complete file its name, replacing nothing: when something came
+  // to stand there meanwhile, that stays, the temporary goes and `*existed`
+  // is set. The named file stays open until the writer goes or hands it over.
   MaybeFileError place(bool* existed);
 
   // Once place() has named the file: gives up its handle, to be closed
@@ -107,7 +103,7 @@ extern const char* const kPartialSuffix;
 // relative to the folder, their components separated by kPathSeparator; an
 // empty name is the folder itself. The folders opened stay open until the
 // tree goes; on Windows nobody can rename or delete those opened with a
-// right to pass through them meanwhile.
+// right to pass through them meanwhile. One thread at a time uses a tree.
 class TargetTree {
  public:
   TargetTree(std::string folder, LinkRule rule);

@@ -93,6 +93,7 @@ struct Open {
 Open create_at(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG share,
                ULONG disposition, ULONG options, ULONG attributes = 0) {
   Open opened;
+  // A UNICODE_STRING counts its bytes in a USHORT.
   if (name.size() > 0x7FFF) return opened;
   UNICODE_STRING object_name;
   object_name.Buffer = const_cast<PWSTR>(name.c_str());
@@ -101,7 +102,7 @@ Open create_at(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG s
   OBJECT_ATTRIBUTES object;
   InitializeObjectAttributes(&object, &object_name, OBJ_CASE_INSENSITIVE, dir, nullptr);
   IO_STATUS_BLOCK io{};
-  // Synchronous I/O on a handle needs SYNCHRONIZE.
+  // Synchronous I/O on a handle needs SYNCHRONIZE (NtCreateFile).
   if (options & kSync) access |= SYNCHRONIZE;
   HANDLE h = nullptr;
   opened.status = file_calls().create(&h, access, &object, &io, nullptr, attributes, share,
@@ -322,9 +323,9 @@ std::wstring nt_path(const std::wstring& full) {
 }
 
 // The attributes that replacing a file that has `existing` asks for: its
-// hidden and system ones again (over such a file, replacing contents without
-// them is refused with access denied; with them they stay), otherwise none in
-// particular.
+// hidden and system ones again, without which the replacement is refused
+// with access denied (CreateFileW) and with which they stay; otherwise none
+// in particular.
 DWORD replacement_attributes(DWORD existing) {
   const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
@@ -632,8 +633,8 @@ Naming give_name(const FileHandle& parent, const FileHandle& file, const std::st
     naming.error = FileError::system(ERROR_INVALID_NAME);
     return naming;
   }
-  // Renamed through its own handle to a name given relative to the folder's
-  // handle, nothing that stands there replaced.
+  // The new name is relative to the folder's handle (FILE_RENAME_INFORMATION's
+  // RootDirectory): the rename, too, takes no path.
   std::vector<BYTE> buffer(offsetof(nt::Rename, name) + wide->size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<nt::Rename*>(buffer.data());
   rename->replace_if_exists = FALSE;
