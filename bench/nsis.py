@@ -46,16 +46,6 @@ SectionEnd
 """
 
 
-def cache_value(build, name):
-    path = os.path.join(build, "CMakeCache.txt")
-    if os.path.exists(path):
-        with open(path) as f:
-            for line in f:
-                if line.startswith(name + ":"):
-                    return line.split("=", 1)[1].strip()
-    return ""
-
-
 def tree(root):
     """Number of files under `root` and the sum of their sizes."""
     files = size = 0
@@ -103,7 +93,7 @@ def main():
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     exe = os.path.join(build, "src", "KORVEL_Setup.exe")
-    product = (a.product or cache_value(build, "KORVEL_PRODUCT_DIR")
+    product = (a.product or h.cmake_cache_value(build, "KORVEL_PRODUCT_DIR")
                or os.path.join(HERE, "build", "linux", "sample-product"))
     for path in (exe, product):
         if not os.path.exists(path):

@@ -43,19 +43,12 @@ GOAL = 1.0 / 3.0
 MIB = 1024 * 1024
 
 
-def cache_value(build, name):
-    with open(os.path.join(build, "CMakeCache.txt")) as f:
-        for line in f:
-            if line.startswith(name + ":"):
-                return line.split("=", 1)[1].strip()
-    return ""
-
-
 def build_in_place(build, windows):
     """The same installer closing each file where it was written, carrying
     the same package."""
     other = os.path.join(HERE, "build", ("windows" if windows else "linux") + "-close-in-place")
-    package = cache_value(build, "KORVEL_PACKAGE_FILE") or cache_value(build, "KORVEL_BUILT_PACKAGE")
+    package = (h.cmake_cache_value(build, "KORVEL_PACKAGE_FILE")
+               or h.cmake_cache_value(build, "KORVEL_BUILT_PACKAGE"))
     args = ["cmake", "-S", HERE, "-B", other, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
             "-DKORVEL_CLOSE_IN_PLACE=ON", "-DKORVEL_TESTS=OFF", "-DKORVEL_PACKAGE_FILE=" + package]
     if windows:
@@ -150,7 +143,7 @@ def main():
     linux = os.path.join(HERE, "build", "linux")
     windows = os.path.join(HERE, "build", "windows")
 
-    package = cache_value(linux, "KORVEL_BUILT_PACKAGE")
+    package = h.cmake_cache_value(linux, "KORVEL_BUILT_PACKAGE")
     sizes = [len(v) for v in h.package_files(package).values()]
     expected = sum(a.fixed_ms + a.per_mib_ms * s / MIB for s in sizes)
     print("model: %.1f ms + %.1f ms/MiB a close; for the package's %d files %.0f ms" %

@@ -27,19 +27,11 @@ import harness as h  # noqa: E402
 import screen  # noqa: E402
 
 
-def cache_value(build, name):
-    with open(os.path.join(build, "CMakeCache.txt")) as f:
-        for line in f:
-            if line.startswith(name + ":"):
-                return line.split("=", 1)[1].strip()
-    return ""
-
-
 def build_zlib_exe(windows_build):
     """The same exe with the zlib reader, carrying the same package."""
     zlib_build = os.path.join(HERE, "build", "windows-zlib")
-    package = (cache_value(windows_build, "KORVEL_PACKAGE_FILE")
-               or cache_value(windows_build, "KORVEL_BUILT_PACKAGE"))
+    package = (h.cmake_cache_value(windows_build, "KORVEL_PACKAGE_FILE")
+               or h.cmake_cache_value(windows_build, "KORVEL_BUILT_PACKAGE"))
     subprocess.run(["cmake", "-S", HERE, "-B", zlib_build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(HERE, "cmake", "mingw-w64.cmake"),
                     "-DKORVEL_INFLATER=zlib", "-DKORVEL_TESTS=OFF", "-DKORVEL_PACKAGE_FILE=" + package],

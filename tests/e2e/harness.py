@@ -236,6 +236,18 @@ def windows_path(linux_path):
     return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
 
 
+def cmake_cache_value(build, name):
+    """The value of `name` in the CMake cache of the build folder `build`;
+    empty when the cache or the entry is missing."""
+    path = os.path.join(build, "CMakeCache.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                if line.startswith(name + ":"):
+                    return line.split("=", 1)[1].strip()
+    return ""
+
+
 # ---------------------------------------------------------------------------
 # Running programs
 
